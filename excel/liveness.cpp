@@ -1,0 +1,63 @@
+#include "liveness.h"
+
+namespace excel {
+
+namespace {
+// A title is read into a buffer of 256 UTF-16 units, terminator included.
+constexpr int TitleBufferChars = 255;
+} // namespace
+
+bool titleCarriesMark(const QString &title, const QString &mark)
+{
+    return title.left(TitleBufferChars).contains(mark, Qt::CaseSensitive);
+}
+
+bool isSpreadsheetWindowOpen(Automation &automation)
+{
+    const QString mark = automation.windowTitleMark();
+    for (const WindowInfo &window : automation.topLevelWindows()) {
+        if (window.visible && titleCarriesMark(window.title, mark))
+            return true;
+    }
+    return false;
+}
+
+void cleanupExcel(References refs)
+{
+    try {
+        refs.worksheet.reset();
+        refs.positionsSheet.reset();
+        if (refs.workbook) {
+            refs.workbook->close(false);
+            refs.workbook.reset();
+        }
+        if (refs.app) {
+            refs.app->quit();
+            refs.app.reset();
+        }
+    } catch (...) {
+        refs.worksheet.reset();
+        refs.positionsSheet.reset();
+        refs.workbook.reset();
+        refs.app.reset();
+    }
+}
+
+void releaseExcelOnDestroy(References refs)
+{
+    try {
+        refs.positionsSheet.reset();
+        refs.worksheet.reset();
+        if (refs.workbook) {
+            refs.workbook->close(false);
+            refs.workbook.reset();
+        }
+        if (refs.app) {
+            refs.app->quit();
+            refs.app.reset();
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace excel

@@ -1,0 +1,43 @@
+#pragma once
+
+// The desktop seams on Qt Widgets: message boxes owned by a window, and the
+// desktop's programs for web pages.
+
+#include "userinterface.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QWidget>
+
+namespace shell {
+
+// Captions and button labels follow the user's language: German under a
+// German locale ("Warnung", "Fehler", "Informationen", "&Ja", "&Nein"),
+// English otherwise.
+class QtDialogs : public Dialogs
+{
+public:
+    void setOwner(QWidget *owner) { m_owner = owner; }
+    MessageAnswer messageBox(MessageKind kind, const QString &text,
+                             MessageButtons buttons) override;
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
+struct MessageBoxTexts
+{
+    QString caption;
+    QString yes;
+    QString no;
+    QString ok;
+};
+MessageBoxTexts messageBoxTexts(MessageKind kind, const QLocale &locale);
+
+class QtDesktop : public Desktop
+{
+public:
+    void openUrl(const QString &url) override;
+};
+
+} // namespace shell

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tform1.h"
+
+#include <fakeexcel.h>
+#include <recordingdesktop.h>
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A main window over in-memory doubles and registry files in a temporary
+// folder. Each test may make several windows in turn, as starts of the tool.
+class FormFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        files = {dir.filePath(QStringLiteral("machine.reg")),
+                 dir.filePath(QStringLiteral("user.reg"))};
+        shell::WorkbookOpened = false;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        shell::WorkbookOpened = false;
+        QLocale::setDefault(QLocale::c());
+    }
+
+    shell::TForm1 &start()
+    {
+        form = std::make_unique<shell::TForm1>(
+            shell::FormServices{automation, files, dialogs, desktop});
+        return *form;
+    }
+
+    QTemporaryDir dir;
+    shell::RegistryFiles files;
+    testsupport::FakeAutomation automation;
+    testsupport::RecordingDialogs dialogs;
+    testsupport::RecordingDesktop desktop;
+    std::unique_ptr<shell::TForm1> form;
+};

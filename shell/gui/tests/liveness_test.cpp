@@ -1,0 +1,199 @@
+#include "formfixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+const excel::WindowInfo CalcWindow{QStringLiteral("Rechnung.xlsx - LibreOffice Calc"), true};
+const QString CloseQuestion = QStringLiteral(
+    "Are you sure you want to close the application?\n\rHave you already saved your currently "
+    "opened invoice? So are you sure you want to close it?");
+
+// A window bound to an open workbook, as opening a template leaves it.
+class BoundForm : public FormFixture
+{
+protected:
+    shell::TForm1 &startBound()
+    {
+        auto file = automation.addWorkbook(QStringLiteral("/tmp/Rechnung.xlsx"));
+        file->addSheet(QStringLiteral("Invoice"));
+        file->addSheet(QStringLiteral("MoreInvoicePositions"));
+        shell::TForm1 &window = start();
+        app = automation.addApplication();
+        window.FExcelApp = app;
+        window.FWorkbook = app->workbooksOpen(file->path());
+        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
+        window.FPositionsSheet = window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        workbook = file;
+        shell::WorkbookOpened = true;
+        automation.clearCalls();
+        return window;
+    }
+
+    bool allReleased() const
+    {
+        return !form->FExcelApp && !form->FWorkbook && !form->FWorksheet && !form->FPositionsSheet;
+    }
+
+    std::shared_ptr<testsupport::FakeApplication> app;
+    std::shared_ptr<testsupport::FakeWorkbook> workbook;
+};
+
+using ClosingTheWindow = BoundForm;
+
+TEST_F(ClosingTheWindow, asksOnlyWhileAWorkbookIsOpenAndACalcWindowShows)
+{
+    struct Case
+    {
+        const char *name;
+        bool workbookOpened;
+        std::vector<excel::WindowInfo> windows;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"no template opened", false, {CalcWindow}, false},
+        {"workbook open, no window", true, {}, false},
+        {"workbook open, window hidden", true, {{CalcWindow.title, false}}, false},
+        {"workbook open, other letter case", true,
+         {{QStringLiteral("x.xlsx - libreoffice calc"), true}}, false},
+        {"workbook open, start center only", true, {{QStringLiteral("LibreOffice"), true}}, false},
+        {"workbook open, window shows", true, {CalcWindow}, true},
+        {"workbook open, some other Calc window", true,
+         {{QStringLiteral("Start Center"), true},
+          {QStringLiteral("Untitled 1 - LibreOffice Calc"), true}},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        automation.setWindows(c.windows);
+        shell::TForm1 &window = start();
+        shell::WorkbookOpened = c.workbookOpened;
+        bool canClose = true;
+        window.FormClose(canClose);
+        EXPECT_TRUE(canClose);
+        ASSERT_EQ(dialogs.shown.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_EQ(dialogs.shown[0].kind, shell::MessageKind::Warning);
+            EXPECT_EQ(dialogs.shown[0].buttons, shell::MessageButtons::YesNo);
+            EXPECT_EQ(dialogs.shown[0].text, CloseQuestion);
+        }
+    }
+}
+
+TEST_F(ClosingTheWindow, answeringNoKeepsEverything)
+{
+    automation.setWindows({CalcWindow});
+    shell::TForm1 &window = startBound();
+    window.show();
+    dialogs.answers = {shell::MessageAnswer::No};
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet && window.FPositionsSheet);
+    EXPECT_FALSE(workbook->isClosed());
+    EXPECT_TRUE(shell::WorkbookOpened);
+}
+
+TEST_F(ClosingTheWindow, answeringYesClosesTheWorkbookUnsavedAndQuits)
+{
+    automation.setWindows({CalcWindow});
+    shell::TForm1 &window = startBound();
+    window.show();
+    dialogs.answers = {shell::MessageAnswer::Yes};
+
+    EXPECT_TRUE(window.close());
+    form.reset();
+    EXPECT_TRUE(workbook->isClosed());
+    EXPECT_FALSE(workbook->savedOnClose());
+    EXPECT_TRUE(app->hasQuit());
+    EXPECT_EQ(automation.calls().filter(QStringLiteral("Workbook.close")).size(), 1);
+}
+
+TEST_F(ClosingTheWindow, aFailingReleaseIsSwallowedAndSkipsTheQuit)
+{
+    startBound();
+    automation.failOn(QStringLiteral("Workbook.close"), QStringLiteral("The document is gone"));
+    form.reset();
+    EXPECT_FALSE(app->hasQuit());
+}
+
+using ExcelState = BoundForm;
+
+TEST_F(ExcelState, doesNothingWhileNoWorkbookIsOpen)
+{
+    shell::TForm1 &window = start();
+    window.TimerExcelStateTimer();
+    EXPECT_TRUE(automation.calls().isEmpty()); // not even the windows were asked
+    EXPECT_TRUE(window.lblLog->text().isEmpty());
+}
+
+TEST_F(ExcelState, keepsTheReferencesWhileACalcWindowShows)
+{
+    automation.setWindows({CalcWindow});
+    shell::TForm1 &window = startBound();
+    window.TimerExcelStateTimer();
+    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet && window.FPositionsSheet);
+    EXPECT_TRUE(shell::WorkbookOpened);
+}
+
+TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
+{
+    automation.setWindows({{QStringLiteral("LibreOffice"), true}});
+    shell::TForm1 &window = startBound();
+    window.TimerExcelStateTimer();
+
+    EXPECT_TRUE(allReleased());
+    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel was closed. Connections were cleaned up."));
+    EXPECT_EQ(automation.calls(), QStringList({QStringLiteral("Automation.topLevelWindows"),
+                                               QStringLiteral("Workbook.close(false)"),
+                                               QStringLiteral("Application.quit")}));
+}
+
+TEST_F(ExcelState, aWorkbookThatCannotBeClosedLeavesTheApplicationRunning)
+{
+    shell::TForm1 &window = startBound();
+    automation.failOn(QStringLiteral("Workbook.close"), QStringLiteral("Document already closed"));
+    window.TimerExcelStateTimer();
+
+    EXPECT_TRUE(allReleased());
+    EXPECT_FALSE(app->hasQuit());
+    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel was closed. Connections were cleaned up."));
+}
+
+TEST_F(ExcelState, theTimerReleasesWhileItRuns)
+{
+    shell::TForm1 &window = startBound();
+    window.TimerExcelState->setInterval(10);
+    for (int i = 0; i < 100 && shell::WorkbookOpened; ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_TRUE(allReleased());
+}
+
+using ExcelCheck = BoundForm;
+
+TEST_F(ExcelCheck, bringsTheWindowForwardOnceACalcWindowShowsThenStops)
+{
+    shell::TForm1 &window = start();
+    window.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    window.TimerExcelCheck->start();
+
+    window.ExcelCheckTimer();
+    EXPECT_TRUE(window.TimerExcelCheck->isActive());
+
+    automation.setWindows({CalcWindow});
+    window.ExcelCheckTimer();
+    EXPECT_FALSE(window.TimerExcelCheck->isActive());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "formfixture.h"
+
+#include <settings.h>
+
+#include <QFile>
+
+namespace {
+
+using WindowPlacement = FormFixture;
+
+qint32 stored(const shell::RegistryFiles &files, const QString &name)
+{
+    shell::Registry registry(files);
+    EXPECT_TRUE(registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, false));
+    return registry.readInteger(name);
+}
+
+void storePlacement(const shell::RegistryFiles &files, const QList<QPair<QString, qint32>> &values)
+{
+    shell::Registry registry(files);
+    ASSERT_TRUE(registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, true));
+    for (const auto &[name, number] : values)
+        registry.writeInteger(name, number);
+}
+
+TEST_F(WindowPlacement, comesBackWhereItWasClosed)
+{
+    {
+        shell::TForm1 &window = start();
+        window.show();
+        window.move(120, 80);
+        window.resize(500, 420);
+        window.close();
+        form.reset();
+    }
+    EXPECT_EQ(stored(files, QStringLiteral("PosTop")), 80);
+    EXPECT_EQ(stored(files, QStringLiteral("PosLeft")), 120);
+    EXPECT_EQ(stored(files, QStringLiteral("PosWidth")), 500);
+    EXPECT_EQ(stored(files, QStringLiteral("PosHeight")), 420);
+
+    shell::TForm1 &again = start();
+    EXPECT_EQ(again.pos(), QPoint(120, 80));
+    EXPECT_EQ(again.size(), QSize(500, 420));
+    again.show();
+    // The layout still scales from the designed size.
+    EXPECT_NEAR(again.GroupBox1->width(), 315 * 501 / 366, 1);
+}
+
+TEST_F(WindowPlacement, aMaximizedCloseKeepsTheEarlierPlacement)
+{
+    storePlacement(files, {{"PosTop", 10}, {"PosLeft", 20}, {"PosWidth", 400}, {"PosHeight", 350}});
+    shell::TForm1 &window = start();
+    window.show();
+    window.showMaximized();
+    ASSERT_TRUE(window.isMaximized());
+    form.reset();
+
+    EXPECT_EQ(stored(files, QStringLiteral("PosTop")), 10);
+    EXPECT_EQ(stored(files, QStringLiteral("PosWidth")), 400);
+}
+
+TEST_F(WindowPlacement, valuesApplyInOrderUntilTheFirstMissingOne)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QPair<QString, qint32>> values;
+        QPoint expectedPos;
+        QSize expectedSize;
+    };
+    const QPoint systemPos = start().pos();
+    form.reset();
+    const Case cases[] = {
+        {"top and left only", {{"PosTop", 33}, {"PosLeft", 44}}, {44, 33}, {366, 338}},
+        {"top missing", {{"PosLeft", 44}, {"PosWidth", 600}, {"PosHeight", 500}}, systemPos,
+         {366, 338}},
+        {"height missing", {{"PosTop", 1}, {"PosLeft", 2}, {"PosWidth", 600}}, {2, 1}, {600, 338}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(files.currentUser);
+        storePlacement(files, c.values);
+        shell::TForm1 &window = start();
+        EXPECT_EQ(window.pos(), c.expectedPos);
+        EXPECT_EQ(window.size(), c.expectedSize);
+        window.setWindowState(Qt::WindowMaximized); // keep the stored values as they are
+    }
+}
+
+TEST_F(WindowPlacement, aValueOfAnotherTypeStopsTheRestoring)
+{
+    {
+        shell::Registry registry(files);
+        ASSERT_TRUE(
+            registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, true));
+        registry.writeInteger(QStringLiteral("PosTop"), 70);
+        registry.writeString(QStringLiteral("PosLeft"), QStringLiteral("90"));
+        registry.writeInteger(QStringLiteral("PosWidth"), 600);
+    }
+    shell::TForm1 &window = start();
+    EXPECT_EQ(window.y(), 70);
+    EXPECT_EQ(window.size(), QSize(366, 338));
+}
+
+TEST_F(WindowPlacement, aStoredSizeBelowTheDesignIsLiftedAtTheFirstLayout)
+{
+    storePlacement(files, {{"PosTop", 5}, {"PosLeft", 5}, {"PosWidth", 100}, {"PosHeight", 90}});
+    shell::TForm1 &window = start();
+    window.show();
+    EXPECT_EQ(window.size(), QSize(367, 338));
+}
+
+TEST_F(WindowPlacement, anUnreadableUserFileIsNeitherFatalNorLost)
+{
+    const QByteArray garbage = "this is not a registry file\n[unclosed\n\"PosTop\"=dword:zz\n";
+    {
+        QFile file(files.currentUser);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    shell::TForm1 &window = start();
+    window.show();
+    EXPECT_EQ(window.size(), QSize(367, 338));
+    window.move(50, 60);
+    form.reset();
+
+    QFile file(files.currentUser);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
+}
+
+} // namespace

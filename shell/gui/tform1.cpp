@@ -1,0 +1,301 @@
+#include "tform1.h"
+
+#include "language.h"
+#include "settings.h"
+
+#include <liveness.h>
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLocale>
+
+namespace shell {
+
+TForm1 *Form1 = nullptr;
+QString LanguageCode;
+bool WorkbookOpened = false;
+
+namespace {
+
+// At process end the application is let go once more, should the window
+// still exist then; after a normal close it has already been destroyed.
+struct ModuleFinalization
+{
+    ~ModuleFinalization()
+    {
+        if (Form1)
+            Form1->CleanupExcel();
+        LanguageCode.clear();
+    }
+} moduleFinalization;
+
+const QString CloseQuestion =
+    QStringLiteral("Are you sure you want to close the application?\n\r"
+                   "Have you already saved your currently opened invoice? So are you sure you "
+                   "want to close it?");
+
+QFont tahoma(int pointSize)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(pointSize);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(FormServices services)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FormResizer1(this), m_services(services)
+{
+    createComponents();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::createComponents()
+{
+    setWindowTitle(settings::WindowCaption);
+    setFont(tahoma(8));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(366, 338);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Control Panel..."), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(27, 42, 315, 249);
+
+    auto button = [this](const char *name, const QString &caption, QRect geometry) {
+        auto *b = new QPushButton(caption, GroupBox1);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(geometry);
+        return b;
+    };
+    ButtonOpenExcel = button("ButtonOpenExcel", QStringLiteral("Open Excel Invoice Template"),
+                             QRect(22, 25, 281, 41));
+    btnNewPositions = button(
+        "btnNewPositions",
+        QStringLiteral("New position under Map \"MoreInvoicePositions\""), QRect(22, 78, 281, 44));
+    ButtonZUGFeRD = button("ButtonZUGFeRD", QStringLiteral("Print ZUGFeRD"),
+                           QRect(22, 136, 281, 41));
+    ButtonXRechnung = button("ButtonXRechnung", QStringLiteral("Print XRechnung"),
+                             QRect(22, 190, 281, 41));
+    setTabOrder(ButtonOpenExcel, btnNewPositions);
+    setTabOrder(btnNewPositions, ButtonZUGFeRD);
+    setTabOrder(ButtonZUGFeRD, ButtonXRechnung);
+
+    lblLog = new QLabel(this);
+    lblLog->setObjectName(QStringLiteral("lblLog"));
+    lblLog->setFont(tahoma(8));
+    lblLog->setGeometry(8, 297, 0, 14);
+
+    Label1 = new QLabel(settings::LinkLabelText, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(tahoma(8));
+    Label1->setGeometry(8, 317, 262, 13);
+    QPalette linkPalette = Label1->palette();
+    linkPalette.setColor(QPalette::Link, Qt::blue);
+    Label1->setPalette(linkPalette);
+    Label1->setForegroundRole(QPalette::Link);
+    Label1->installEventFilter(this);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setNameFilter(QStringLiteral("Excel Invoice Document (*.xlsx)"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setOption(QFileDialog::ReadOnly, false);
+    OpenDialog1->setSizeGripEnabled(true);
+
+    TimerExcelCheck = new QTimer(this);
+    TimerExcelCheck->setInterval(500);
+    connect(TimerExcelCheck, &QTimer::timeout, this, &TForm1::ExcelCheckTimer);
+
+    TimerExcelState = new QTimer(this);
+    TimerExcelState->setInterval(2000);
+    connect(TimerExcelState, &QTimer::timeout, this, &TForm1::TimerExcelStateTimer);
+    TimerExcelState->start();
+}
+
+void TForm1::LogStatus(const QString &text)
+{
+    lblLog->setText(text);
+    lblLog->adjustSize();
+}
+
+QString TForm1::ReadRegistryString(const QString &keyPath, const QString &valueName)
+{
+    return readRegistryString(m_services.registry, keyPath, valueName);
+}
+
+void TForm1::FormCreate()
+{
+    FNextPasteRow = 8;
+    FPositions = 1;
+    FormResizer1.InitializeForm();
+    LanguageCode = languageCodeFor(QLocale());
+    LoadWindowPlacement();
+}
+
+void TForm1::FormShow()
+{
+    resize(width() + 1, height());
+}
+
+void TForm1::FormResize()
+{
+    FormResizer1.ResizeAll();
+}
+
+void TForm1::FormClose(bool &canClose)
+{
+    if (!WorkbookOpened || !IsExcelWindowOpen())
+        return;
+    const MessageAnswer answer = m_services.dialogs.messageBox(
+        MessageKind::Warning, CloseQuestion, MessageButtons::YesNo);
+    if (answer == MessageAnswer::No)
+        canClose = false;
+}
+
+void TForm1::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    SaveWindowPlacement();
+    excel::releaseExcelOnDestroy({FExcelApp, FWorkbook, FWorksheet, FPositionsSheet});
+}
+
+void TForm1::Label1Click()
+{
+    m_services.desktop.openUrl(documentationPageFor(LanguageCode));
+}
+
+void TForm1::Label1MouseEnter()
+{
+    Label1->setCursor(Qt::PointingHandCursor);
+}
+
+void TForm1::Label1MouseLeave()
+{
+    Label1->setCursor(Qt::ArrowCursor);
+}
+
+void TForm1::SaveWindowPlacement()
+{
+    if (isMaximized())
+        return;
+    try {
+        Registry registry(m_services.registry);
+        if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, true))
+            return;
+        const QRect frame = frameGeometry();
+        registry.writeInteger(QStringLiteral("PosTop"), frame.top());
+        registry.writeInteger(QStringLiteral("PosLeft"), frame.left());
+        registry.writeInteger(QStringLiteral("PosWidth"), width());
+        registry.writeInteger(QStringLiteral("PosHeight"), height());
+        registry.closeKey();
+    } catch (const RegistryError &) {
+        // The window is going away; there is no one left to tell.
+    }
+}
+
+void TForm1::LoadWindowPlacement()
+{
+    Registry registry(m_services.registry);
+    if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, false))
+        return;
+    try {
+        move(x(), registry.readInteger(QStringLiteral("PosTop")));
+        move(registry.readInteger(QStringLiteral("PosLeft")), y());
+        resize(registry.readInteger(QStringLiteral("PosWidth")), height());
+        resize(width(), registry.readInteger(QStringLiteral("PosHeight")));
+    } catch (const RegistryError &) {
+        // What was applied stays; the rest keeps the designed values.
+    }
+    registry.closeKey();
+}
+
+bool TForm1::IsExcelWindowOpen()
+{
+    return excel::isSpreadsheetWindowOpen(m_services.automation);
+}
+
+void TForm1::BringToFrontAndFocus()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::CleanupExcel()
+{
+    excel::cleanupExcel({FExcelApp, FWorkbook, FWorksheet, FPositionsSheet});
+}
+
+void TForm1::ExcelCheckTimer()
+{
+    if (IsExcelWindowOpen()) {
+        TimerExcelCheck->stop();
+        BringToFrontAndFocus();
+    }
+}
+
+void TForm1::TimerExcelStateTimer()
+{
+    if (!WorkbookOpened || IsExcelWindowOpen())
+        return;
+    CleanupExcel();
+    WorkbookOpened = false;
+    LogStatus(QStringLiteral("Excel was closed. Connections were cleaned up."));
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormClose(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label1) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            Label1MouseEnter();
+            break;
+        case QEvent::Leave:
+            Label1MouseLeave();
+            break;
+        case QEvent::MouseButtonRelease:
+            Label1Click();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace shell

@@ -1,0 +1,104 @@
+#pragma once
+
+// The tool's one window: four command buttons in a group box, a status
+// line, a link label to the maker's documentation, the template file dialog,
+// two timers and the proportional layout. It owns the references to the
+// spreadsheet application for the life of the process and the counters of
+// the positions sheet.
+
+#include "formresizer.h"
+#include "registry.h"
+#include "userinterface.h"
+
+#include <automation.h>
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace shell {
+
+// Everything the window works with from outside, handed in at construction.
+struct FormServices
+{
+    excel::Automation &automation;
+    RegistryFiles registry;
+    Dialogs &dialogs;
+    Desktop &desktop;
+};
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(FormServices services);
+    ~TForm1() override;
+
+    // References to the spreadsheet application; empty means not open.
+    std::shared_ptr<excel::Application> FExcelApp;
+    std::shared_ptr<excel::Workbook> FWorkbook;
+    std::shared_ptr<excel::Worksheet> FWorksheet;
+    std::shared_ptr<excel::Worksheet> FPositionsSheet;
+    // The positions sheet's sum row and number of position blocks.
+    qint32 FNextPasteRow = 0;
+    qint32 FPositions = 0;
+
+    QGroupBox *GroupBox1;
+    QPushButton *ButtonOpenExcel;
+    QPushButton *btnNewPositions;
+    QPushButton *ButtonZUGFeRD;
+    QPushButton *ButtonXRechnung;
+    QLabel *lblLog;
+    QLabel *Label1;
+    QFileDialog *OpenDialog1;
+    QTimer *TimerExcelCheck;
+    QTimer *TimerExcelState;
+    TFormResizer FormResizer1;
+
+    void LogStatus(const QString &text);
+    QString ReadRegistryString(const QString &keyPath, const QString &valueName);
+
+    void SaveWindowPlacement();
+    void LoadWindowPlacement();
+
+    bool IsExcelWindowOpen();
+    void BringToFrontAndFocus();
+    void CleanupExcel();
+
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    // Sets canClose to false when the user chooses to keep the window.
+    void FormClose(bool &canClose);
+    void FormDestroy();
+    void Label1Click();
+    void Label1MouseEnter();
+    void Label1MouseLeave();
+    void ExcelCheckTimer();
+    void TimerExcelStateTimer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createComponents();
+
+    FormServices m_services;
+    bool m_destroyed = false;
+};
+
+// Module state beside the window.
+extern TForm1 *Form1;
+extern QString LanguageCode;
+extern bool WorkbookOpened;
+
+} // namespace shell

@@ -1,0 +1,23 @@
+#include "paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace shell {
+
+RegistryFiles installedRegistryFiles(const QString &programDir)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return {
+        QDir::cleanPath(programDir + QStringLiteral("/../etc/quillmark/HKEY_LOCAL_MACHINE.reg")),
+        config + QStringLiteral("/PravexWorks/Quillmark/HKEY_CURRENT_USER.reg"),
+    };
+}
+
+QString officeProfileRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/PravexWorks/Quillmark/office");
+}
+
+} // namespace shell

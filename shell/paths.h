@@ -1,0 +1,19 @@
+#pragma once
+
+#include "registry.h"
+
+#include <QString>
+
+namespace shell {
+
+// The registry files of an installed tool: the machine-wide root beside the
+// installation (<prefix>/etc/quillmark/HKEY_LOCAL_MACHINE.reg, written by the
+// install step, for a program in <prefix>/bin) and the per-user root in the
+// user's configuration folder.
+RegistryFiles installedRegistryFiles(const QString &programDir);
+
+// Where the tool keeps the profiles of the spreadsheet application it starts,
+// apart from the user's own.
+QString officeProfileRoot();
+
+} // namespace shell

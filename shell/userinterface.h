@@ -1,0 +1,33 @@
+#pragma once
+
+// What the tool asks of the desktop: message boxes and the file dialog, and
+// handing addresses and files to the desktop's programs. The window gets
+// these at construction, so tests can answer and record them.
+
+#include <QString>
+
+namespace shell {
+
+enum class MessageKind { Warning, Error, Information };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No, Closed };
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    // A modal message box. OK is the default button of an OK box, Yes of a
+    // Yes/No box. Closed when the box was dismissed without a button.
+    virtual MessageAnswer messageBox(MessageKind kind, const QString &text,
+                                     MessageButtons buttons) = 0;
+};
+
+class Desktop
+{
+public:
+    virtual ~Desktop() = default;
+    // Opens a web page in the user's browser; whether it worked is not told.
+    virtual void openUrl(const QString &url) = 0;
+};
+
+} // namespace shell

@@ -1,0 +1,45 @@
+#pragma once
+
+// Test doubles of the desktop seams: message boxes answered from a script
+// and recorded, web pages and files recorded instead of opened.
+
+#include <userinterface.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+struct ShownMessage
+{
+    shell::MessageKind kind;
+    QString text;
+    shell::MessageButtons buttons;
+};
+
+class RecordingDialogs : public shell::Dialogs
+{
+public:
+    // Answers given to Yes/No boxes in turn; Yes once they run out.
+    QList<shell::MessageAnswer> answers;
+    QList<ShownMessage> shown;
+
+    shell::MessageAnswer messageBox(shell::MessageKind kind, const QString &text,
+                                    shell::MessageButtons buttons) override
+    {
+        shown.append({kind, text, buttons});
+        if (buttons == shell::MessageButtons::Ok)
+            return shell::MessageAnswer::Ok;
+        return answers.isEmpty() ? shell::MessageAnswer::Yes : answers.takeFirst();
+    }
+};
+
+class RecordingDesktop : public shell::Desktop
+{
+public:
+    QStringList openedUrls;
+    void openUrl(const QString &url) override { openedUrls.append(url); }
+};
+
+} // namespace testsupport

@@ -1,0 +1,314 @@
+#include "fakeexcel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace testsupport
+{
+
+inline void PrintTo(const CellArea &a, std::ostream *os)
+{
+    *os << "rows " << a.top << '-' << a.bottom << ", columns " << a.left << '-' << a.right;
+}
+
+namespace
+{
+
+using excel::Variant;
+
+// --- addresses ----------------------------------------------------------------
+
+TEST(FakeAddressTest, ReadsCellsAreasAndRows)
+{
+    const struct {
+        const char *address;
+        CellArea area;
+        const char *formatted;
+    } cases[] = {
+        {"E21", {21, 5, 21, 5}, "E21"},
+        {"e21", {21, 5, 21, 5}, "E21"},
+        {"$A$1", {1, 1, 1, 1}, "A1"},
+        {"A2:L7", {2, 1, 7, 12}, "A2:L7"},
+        {"$B$3:$c$4", {3, 2, 4, 3}, "B3:C4"},
+        {"L7:A2", {2, 1, 7, 12}, "A2:L7"},
+        {"Z1:AA1", {1, 26, 1, 27}, "Z1:AA1"},
+        {"XFD1048576", {kMaxRows, kMaxColumns, kMaxRows, kMaxColumns}, "XFD1048576"},
+        {"5:7", {5, 1, 7, kMaxColumns}, "5:7"},
+        {"$9:$9", {9, 1, 9, kMaxColumns}, "9:9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::optional<CellArea> area = parseA1(QString::fromLatin1(c.address));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(*area, c.area);
+        EXPECT_EQ(formatA1(*area), QString::fromLatin1(c.formatted));
+    }
+}
+
+TEST(FakeAddressTest, RefusesWhatIsNoAddress)
+{
+    for (const char *address : {"", "A", "21", "A0", "XFE1", "A1048577", "AAAA1", "A1:", "A1:B",
+                                "A1:B2:C3", "Sheet1!A1", "A 1", "0:3", "R1C1"}) {
+        EXPECT_FALSE(parseA1(QString::fromLatin1(address))) << address;
+    }
+}
+
+TEST(FakeAddressTest, NamesColumnsInBase26WithoutZero)
+{
+    const std::pair<int, const char *> cases[] = {
+        {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    for (const auto &[column, name] : cases) {
+        EXPECT_EQ(columnName(column), QString::fromLatin1(name)) << column;
+        EXPECT_EQ(parseA1(QString::fromLatin1(name) + u'1')->left, column) << name;
+    }
+}
+
+// --- sheets -------------------------------------------------------------------
+
+class FakeSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_workbook = m_fake.addWorkbook(QStringLiteral("/data/invoice.xlsx"));
+        m_sheet = m_workbook->addSheet(QStringLiteral("Rechnung"));
+        m_app = m_fake.addApplication();
+        m_app->workbooksOpen(QStringLiteral("/data/invoice.xlsx"));
+    }
+
+    FakeAutomation m_fake;
+    std::shared_ptr<FakeWorkbook> m_workbook;
+    std::shared_ptr<FakeWorksheet> m_sheet;
+    std::shared_ptr<FakeApplication> m_app;
+};
+
+TEST_F(FakeSheetTest, UsedRangeRowsRunFromTheFirstToTheLastUsedRow)
+{
+    const struct {
+        const char *name;
+        std::vector<const char *> usedCells;
+        int rowCount;
+    } cases[] = {
+        {"empty sheet", {}, 1},
+        {"only A1", {"A1"}, 1},
+        {"A1 and C10", {"A1", "C10"}, 10},
+        {"only row 5", {"B5", "H5"}, 1},
+        {"rows 3 to 7", {"C7", "C3"}, 5},
+        {"format only", {"A4", "format:A9"}, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sheet->range(QStringLiteral("A1:Z20"))->clear();
+        for (const char *cell : c.usedCells) {
+            const QString address = QString::fromLatin1(cell);
+            if (address.startsWith(QLatin1String("format:")))
+                m_sheet->setCellFormat(address.mid(7), QStringLiteral("bold"));
+            else
+                m_sheet->setCell(address, Variant::text(QStringLiteral("x")));
+        }
+        EXPECT_EQ(m_sheet->usedRangeRowCount(), c.rowCount);
+    }
+}
+
+TEST_F(FakeSheetTest, SetValueTypesInputAsExcelDoes)
+{
+    const struct {
+        const char *input;
+        Variant value;
+        const char *formula;
+    } cases[] = {
+        {"42", Variant::real(42), ""},
+        {"-3.5", Variant::real(-3.5), ""},
+        {"+1", Variant::real(1), ""},
+        {".5", Variant::real(0.5), ""},
+        {"0042", Variant::real(42), ""},
+        {"1,5", Variant::text(QStringLiteral("1,5")), ""},
+        {"1e3", Variant::text(QStringLiteral("1e3")), ""},
+        {" 42", Variant::text(QStringLiteral(" 42")), ""},
+        {"-", Variant::text(QStringLiteral("-")), ""},
+        {"'0042", Variant::text(QStringLiteral("0042")), ""},
+        {"Rechnung 17", Variant::text(QStringLiteral("Rechnung 17")), ""},
+        {"=SUM(K2:K13)", Variant::text(QStringLiteral("=SUM(K2:K13)")), "=SUM(K2:K13)"},
+        {"", Variant(), ""},
+    };
+    m_sheet->setCellFormat(QStringLiteral("B2"), QStringLiteral("currency"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        m_sheet->range(QStringLiteral("B2"))->setValue(QString::fromLatin1(c.input));
+        const FakeCell cell = m_sheet->cell(QStringLiteral("B2"));
+        EXPECT_EQ(cell.value, c.value);
+        EXPECT_EQ(cell.formula, QString::fromLatin1(c.formula));
+        EXPECT_EQ(cell.format, QStringLiteral("currency"));
+        EXPECT_EQ(m_sheet->range(QStringLiteral("B2:C3"))->value(), c.value);
+    }
+
+    m_sheet->range(QStringLiteral("K14"))->setFormulaLocal(QStringLiteral("=SUMME(K2:K13)"));
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("K14")).formula, QStringLiteral("=SUMME(K2:K13)"));
+    EXPECT_TRUE(m_sheet->cell(QStringLiteral("K14")).localFormula);
+    m_sheet->range(QStringLiteral("K14"))->setFormula(QStringLiteral("=SUM(K2:K13)"));
+    EXPECT_FALSE(m_sheet->cell(QStringLiteral("K14")).localFormula);
+}
+
+TEST_F(FakeSheetTest, PasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipboard)
+{
+    // A template row A2:C2 pasted onto row 5, which already holds something.
+    m_sheet->setCell(QStringLiteral("A2"),
+                     FakeCell{Variant::real(1), {}, false, QStringLiteral("number")});
+    m_sheet->setCell(QStringLiteral("C2"), FakeCell{Variant::text(QStringLiteral("=A2*2")),
+                                                    QStringLiteral("=A2*2"), false, QString()});
+    m_sheet->setColumnWidth(2, 20);
+    const FakeCell old{Variant::text(QStringLiteral("old")), {}, false, QStringLiteral("bold")};
+    for (const char *address : {"A5", "B5", "C5", "D5"})
+        m_sheet->setCell(QString::fromLatin1(address), old);
+    const auto target = m_sheet->range(QStringLiteral("A5"));
+
+    EXPECT_THROW(target->pasteSpecial(excel::xlPasteAll), excel::Error) << "nothing copied yet";
+    m_sheet->range(QStringLiteral("A2:C2"))->copy();
+    EXPECT_TRUE(m_app->isCutCopyMode());
+    // The template changing after the copy does not change what is pasted.
+    m_sheet->setCell(QStringLiteral("A2"), Variant::real(99));
+
+    target->pasteSpecial(excel::xlPasteFormats);
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("A5")),
+              (FakeCell{old.value, {}, false, QStringLiteral("number")}));
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("B5")), (FakeCell{old.value, {}, false, {}}));
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("D5")), old) << "outside the copied block";
+
+    target->pasteSpecial(excel::xlPasteColumnWidths);
+    EXPECT_EQ(m_sheet->columnWidth(2), 20);
+    EXPECT_EQ(m_sheet->columnWidth(1), kDefaultColumnWidth);
+
+    target->pasteSpecial(excel::xlPasteAll);
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("A5")),
+              (FakeCell{Variant::real(1), {}, false, QStringLiteral("number")}));
+    EXPECT_TRUE(m_sheet->cell(QStringLiteral("B5")).isEmpty()) << "an empty copied cell empties";
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("C5")).formula, QStringLiteral("=A2*2"));
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("D5")), old);
+
+    // Another application has a clipboard of its own; turning copy mode off empties it.
+    const auto other = m_fake.addApplication();
+    const auto otherBook = m_fake.addWorkbook(QStringLiteral("/data/other.xlsx"));
+    const auto otherSheet = otherBook->addSheet(QStringLiteral("S"));
+    other->workbooksOpen(QStringLiteral("/data/other.xlsx"));
+    EXPECT_THROW(otherSheet->range(QStringLiteral("A1"))->pasteSpecial(excel::xlPasteAll),
+                 excel::Error);
+    m_app->setCutCopyMode(false);
+    EXPECT_FALSE(m_app->isCutCopyMode());
+    EXPECT_THROW(target->pasteSpecial(excel::xlPasteAll), excel::Error);
+}
+
+TEST_F(FakeSheetTest, AProtectedSheetRefusesChangesAndTheWrongPassword)
+{
+    m_sheet->protect(QStringLiteral("secret"));
+    EXPECT_TRUE(m_sheet->protectContents());
+    EXPECT_THROW(m_sheet->range(QStringLiteral("A1"))->setValue(QStringLiteral("x")), excel::Error);
+    EXPECT_THROW(m_sheet->range(QStringLiteral("A1"))->clear(), excel::Error);
+    EXPECT_THROW(m_sheet->unprotect(QStringLiteral("Secret")), excel::Error);
+    EXPECT_TRUE(m_sheet->isContentsProtected());
+    m_sheet->unprotect(QStringLiteral("secret"));
+    m_sheet->range(QStringLiteral("A1"))->setValue(QStringLiteral("x"));
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("A1")).value, Variant::text(QStringLiteral("x")));
+}
+
+// --- failures and the call log --------------------------------------------
+
+TEST_F(FakeSheetTest, FailureSwitchesMatchAMethodOrOneCallAndChangeNothing)
+{
+    m_fake.failOn(QStringLiteral("Range.setValue(Rechnung!E21, 42)"), QStringLiteral("busy"));
+    m_fake.failOn(QStringLiteral("Workbook.close"), QStringLiteral("The workbook is closed"), 1);
+    m_fake.clearCalls();
+
+    const auto cell = m_sheet->range(QStringLiteral("E21"));
+    try {
+        cell->setValue(QStringLiteral("42"));
+        ADD_FAILURE() << "no failure";
+    } catch (const excel::Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("busy"));
+    }
+    EXPECT_TRUE(m_sheet->cell(QStringLiteral("E21")).isEmpty());
+    cell->setValue(QStringLiteral("43"));
+    EXPECT_EQ(m_sheet->cell(QStringLiteral("E21")).value, Variant::real(43));
+
+    EXPECT_THROW(m_workbook->close(false), excel::Error);
+    EXPECT_FALSE(m_workbook->isClosed());
+    m_workbook->close(false);
+    EXPECT_EQ(m_workbook->closeCount(), 1);
+    // A closed workbook and its sheets refuse further calls.
+    EXPECT_THROW(m_sheet->range(QStringLiteral("A1")), excel::Error);
+    EXPECT_THROW(m_workbook->worksheets(QStringLiteral("Rechnung")), excel::Error);
+
+    EXPECT_EQ(m_fake.calls(), (QStringList{
+                                  QStringLiteral("Worksheet.range(Rechnung, E21)"),
+                                  QStringLiteral("Range.setValue(Rechnung!E21, 42)"),
+                                  QStringLiteral("Range.setValue(Rechnung!E21, 43)"),
+                                  QStringLiteral("Workbook.close(false)"),
+                                  QStringLiteral("Workbook.close(false)"),
+                                  QStringLiteral("Worksheet.range(Rechnung, A1)"),
+                                  QStringLiteral("Workbook.worksheets(Rechnung)"),
+                              }));
+}
+
+TEST_F(FakeSheetTest, AGoneApplicationFailsEveryCallOfItsObjects)
+{
+    const auto range = m_sheet->range(QStringLiteral("A1"));
+    m_sheet->addShape(QStringLiteral("Logo"));
+    const auto shape = m_sheet->shapesItem(1);
+    EXPECT_EQ(shape->text(), QStringLiteral("Logo"));
+    const auto untouched = m_fake.addApplication();
+    m_app->setGone(true, QStringLiteral("RPC server unavailable"));
+    m_fake.clearCalls();
+
+    const std::vector<std::pair<const char *, std::function<void()>>> calls = {
+        {"Application.quit", [&] { m_app->quit(); }},
+        {"Application.setVisible(true)", [&] { m_app->setVisible(true); }},
+        {"Workbook.close(false)", [&] { m_workbook->close(false); }},
+        {"Worksheet.name(Rechnung)", [&] { m_sheet->name(); }},
+        {"Range.value(Rechnung!A1)", [&] { range->value(); }},
+        {"Shape.text(Rechnung, 1)", [&] { shape->text(); }},
+    };
+    for (const auto &[line, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << line << " did not fail";
+        } catch (const excel::Error &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("RPC server unavailable")) << line;
+        }
+        EXPECT_EQ(m_fake.calls().last(), QString::fromLatin1(line));
+    }
+    EXPECT_EQ(m_app->quitCount(), 0);
+    EXPECT_FALSE(m_workbook->isClosed());
+    untouched->quit();
+    EXPECT_TRUE(untouched->hasQuit());
+}
+
+TEST(FakeAutomationTest, OpensOnlyRegisteredWorkbooksAndCountsApplications)
+{
+    FakeAutomation fake;
+    fake.addWorkbook(QStringLiteral("/data/invoice.xlsx"))->addSheet(QStringLiteral("Rechnung"));
+    fake.failOn(QStringLiteral("Automation.createApplication"), QStringLiteral("not installed"), 1);
+    EXPECT_THROW(fake.createApplication(), excel::Error);
+    EXPECT_TRUE(fake.applications().empty());
+
+    const auto app = fake.createApplication();
+    EXPECT_EQ(fake.createApplicationCount(), 2);
+    try {
+        app->workbooksOpen(QStringLiteral("/data/missing.xlsx"));
+        ADD_FAILURE() << "opened an unknown file";
+    } catch (const excel::Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file /data/missing.xlsx"));
+    }
+    const auto workbook = app->workbooksOpen(QStringLiteral("/data/invoice.xlsx"));
+    EXPECT_EQ(workbook->worksheets(QStringLiteral("RECHNUNG"))->name(), QStringLiteral("Rechnung"));
+    EXPECT_THROW(workbook->worksheets(QStringLiteral("Positionen")), excel::Error);
+    EXPECT_EQ(fake.applications().front()->openWorkbooks().size(), 1);
+}
+
+} // namespace
+} // namespace testsupport
