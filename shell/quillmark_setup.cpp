@@ -1,0 +1,29 @@
+// Run by the install step: registers the installation in the machine-wide
+// registry of the install folder given as the only argument.
+
+#include "installation.h"
+#include "paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream err(stderr);
+    if (args.size() != 2) {
+        err << "usage: quillmark-setup <install folder>\n";
+        return 2;
+    }
+    const QString installDir = QDir(args.at(1)).absolutePath();
+    try {
+        shell::registerInstallation(
+            shell::installedRegistryFiles(installDir + QStringLiteral("/bin")), installDir);
+    } catch (const shell::RegistryError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
