@@ -51,6 +51,17 @@ QString currencyToText(qint64 tenThousandths, const QLocale &locale)
 
 } // namespace
 
+QString trimmed(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QDateTime oleDateToDateTime(double oleDate)
 {
     const double days = std::trunc(oleDate);

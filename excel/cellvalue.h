@@ -22,6 +22,9 @@ namespace excel {
 // Throws excel::Error for anything else, such as a cell's error value.
 QString valueToText(const Variant &value, const QLocale &locale);
 
+// The text without the characters U+0000 to U+0020 at both ends.
+QString trimmed(const QString &text);
+
 // An OLE Automation date (days since 30 December 1899, the time of day as
 // the fraction) as a local date and time, to the second.
 QDateTime oleDateToDateTime(double oleDate);

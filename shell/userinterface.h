@@ -20,6 +20,9 @@ public:
     // Yes/No box. Closed when the box was dismissed without a button.
     virtual MessageAnswer messageBox(MessageKind kind, const QString &text,
                                      MessageButtons buttons) = 0;
+    // The template file dialog, opened in the folder: an existing workbook
+    // file the user chose, or the empty text when the dialog was cancelled.
+    virtual QString chooseTemplate(const QString &folder) = 0;
 };
 
 class Desktop

@@ -75,6 +75,17 @@ MessageAnswer QtDialogs::messageBox(MessageKind kind, const QString &text,
     return MessageAnswer::Closed;
 }
 
+QString QtDialogs::chooseTemplate(const QString &folder)
+{
+    if (!m_fileDialog)
+        return QString();
+    m_fileDialog->setDirectory(folder);
+    m_fileDialog->selectFile(QString());
+    if (m_fileDialog->exec() != QDialog::Accepted || m_fileDialog->selectedFiles().isEmpty())
+        return QString();
+    return m_fileDialog->selectedFiles().constFirst();
+}
+
 void QtDesktop::openUrl(const QString &url)
 {
     QDesktopServices::openUrl(QUrl(url));

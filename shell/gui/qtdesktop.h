@@ -5,6 +5,7 @@
 
 #include "userinterface.h"
 
+#include <QFileDialog>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
@@ -18,11 +19,15 @@ class QtDialogs : public Dialogs
 {
 public:
     void setOwner(QWidget *owner) { m_owner = owner; }
+    // The window's own template dialog, which chooseTemplate shows.
+    void setFileDialog(QFileDialog *dialog) { m_fileDialog = dialog; }
     MessageAnswer messageBox(MessageKind kind, const QString &text,
                              MessageButtons buttons) override;
+    QString chooseTemplate(const QString &folder) override;
 
 private:
     QPointer<QWidget> m_owner;
+    QPointer<QFileDialog> m_fileDialog;
 };
 
 struct MessageBoxTexts

@@ -3,10 +3,14 @@
 #include "language.h"
 #include "settings.h"
 
+#include <cellvalue.h>
 #include <liveness.h>
+#include <opening.h>
+#include <positions.h>
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace shell {
@@ -33,6 +37,15 @@ const QString CloseQuestion =
     QStringLiteral("Are you sure you want to close the application?\n\r"
                    "Have you already saved your currently opened invoice? So are you sure you "
                    "want to close it?");
+
+const QString InstallPathKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Quillmark\\");
+
+// 1000 to 9999, one draw.
+QString fourDigitNumber(RandomGenerator &random)
+{
+    return QString::number(1000 + random.draw(9000));
+}
 
 QFont tahoma(int pointSize)
 {
@@ -84,6 +97,8 @@ void TForm1::createComponents()
                            QRect(22, 136, 281, 41));
     ButtonXRechnung = button("ButtonXRechnung", QStringLiteral("Print XRechnung"),
                              QRect(22, 190, 281, 41));
+    connect(ButtonOpenExcel, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::ButtonOpenExcelClick); });
     setTabOrder(ButtonOpenExcel, btnNewPositions);
     setTabOrder(btnNewPositions, ButtonZUGFeRD);
     setTabOrder(ButtonZUGFeRD, ButtonXRechnung);
@@ -105,6 +120,7 @@ void TForm1::createComponents()
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setWindowTitle(QStringLiteral("Open Excel Invoice Template"));
     OpenDialog1->setNameFilter(QStringLiteral("Excel Invoice Document (*.xlsx)"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -218,6 +234,99 @@ void TForm1::LoadWindowPlacement()
         // What was applied stays; the rest keeps the designed values.
     }
     registry.closeKey();
+}
+
+void TForm1::runHandler(void (TForm1::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const RegistryError &e) {
+        m_services.dialogs.messageBox(MessageKind::Error, e.message(), MessageButtons::Ok);
+    } catch (const excel::Error &e) {
+        m_services.dialogs.messageBox(MessageKind::Error, e.message(), MessageButtons::Ok);
+    } catch (const std::exception &e) {
+        m_services.dialogs.messageBox(MessageKind::Error, QString::fromLocal8Bit(e.what()),
+                                      MessageButtons::Ok);
+    }
+}
+
+void TForm1::ButtonOpenExcelClick()
+{
+    const QString installPath = ReadRegistryString(InstallPathKey, QStringLiteral("Path"));
+    if (installPath.isEmpty()) {
+        m_services.dialogs.messageBox(
+            MessageKind::Error,
+            QStringLiteral("Quillmark path not found. Please reinstall the software!"),
+            MessageButtons::Ok);
+        return;
+    }
+    // The folder is appended as it is, whatever the install path ends with.
+    const QString templateFolder = installPath + QStringLiteral("/Templates");
+    if (!QFileInfo(templateFolder).isDir()) {
+        LogStatus(QStringLiteral("Error while opening Excel."));
+        return;
+    }
+
+    const QString chosen = m_services.dialogs.chooseTemplate(templateFolder);
+    if (!chosen.isEmpty()) {
+        if (OpenInvoiceWorkbook(chosen)) {
+            WorkbookOpened = true;
+            LogStatus(QStringLiteral("Excel successfully opened."));
+        } else {
+            LogStatus(QStringLiteral("Error while opening Excel."));
+        }
+    }
+    TimerExcelCheck->start();
+}
+
+bool TForm1::OpenInvoiceWorkbook(const QString &path)
+{
+    try {
+        FExcelApp = m_services.automation.createApplication();
+        FExcelApp->setVisible(true);
+        FWorkbook = FExcelApp->workbooksOpen(path);
+        FWorksheet = FWorkbook->worksheets(QStringLiteral("Invoice"));
+        stampIfBlank(QStringLiteral("E21"), &TForm1::NewInvoiceNumber);
+        stampIfBlank(QStringLiteral("E23"), &TForm1::NewCustomerNumber);
+        FPositionsSheet = FWorkbook->worksheets(positions::SheetName);
+        FNextPasteRow = 8;
+        FPositions = 1;
+        InitPositionLines();
+        return true;
+    } catch (const excel::Error &e) {
+        LogStatus(QStringLiteral("Error while opening Excel: ") + e.message());
+        return false;
+    }
+}
+
+void TForm1::stampIfBlank(const QString &address, QString (TForm1::*newNumber)())
+{
+    if (excel::isBlankCell(*FWorksheet, address, QLocale()))
+        FWorksheet->range(address)->setValue((this->*newNumber)());
+}
+
+QString TForm1::NewInvoiceNumber()
+{
+    return m_services.clock.now().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('-') +
+           fourDigitNumber(m_services.random);
+}
+
+QString TForm1::NewCustomerNumber()
+{
+    return fourDigitNumber(m_services.random);
+}
+
+void TForm1::InitPositionLines()
+{
+    if (!FWorkbook)
+        return;
+    try {
+        positions::scanSumRow(*FWorkbook, QLocale(), FNextPasteRow, FPositions);
+    } catch (const excel::Error &e) {
+        m_services.dialogs.messageBox(MessageKind::Error,
+                                      QStringLiteral("Error initializing lines: ") + e.message(),
+                                      MessageButtons::Ok);
+    }
 }
 
 bool TForm1::IsExcelWindowOpen()

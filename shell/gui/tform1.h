@@ -6,6 +6,7 @@
 // spreadsheet application for the life of the process and the counters of
 // the positions sheet.
 
+#include "clock.h"
 #include "formresizer.h"
 #include "registry.h"
 #include "userinterface.h"
@@ -30,6 +31,8 @@ struct FormServices
     RegistryFiles registry;
     Dialogs &dialogs;
     Desktop &desktop;
+    Clock &clock;
+    RandomGenerator &random;
 };
 
 class TForm1 : public QWidget
@@ -67,6 +70,11 @@ public:
     void SaveWindowPlacement();
     void LoadWindowPlacement();
 
+    bool OpenInvoiceWorkbook(const QString &path);
+    QString NewInvoiceNumber();
+    QString NewCustomerNumber();
+    void InitPositionLines();
+
     bool IsExcelWindowOpen();
     void BringToFrontAndFocus();
     void CleanupExcel();
@@ -80,6 +88,7 @@ public:
     void Label1Click();
     void Label1MouseEnter();
     void Label1MouseLeave();
+    void ButtonOpenExcelClick();
     void ExcelCheckTimer();
     void TimerExcelStateTimer();
 
@@ -91,6 +100,10 @@ protected:
 
 private:
     void createComponents();
+    // Runs a click handler; an error no handler caught is shown in an error
+    // box with its message, and the tool goes on.
+    void runHandler(void (TForm1::*handler)());
+    void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
 
     FormServices m_services;
     bool m_destroyed = false;

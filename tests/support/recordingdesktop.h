@@ -1,7 +1,8 @@
 #pragma once
 
 // Test doubles of the desktop seams: message boxes answered from a script
-// and recorded, web pages and files recorded instead of opened.
+// and recorded, the template dialog answered with a set file, web pages
+// recorded instead of opened.
 
 #include <userinterface.h>
 
@@ -32,6 +33,16 @@ public:
         if (buttons == shell::MessageButtons::Ok)
             return shell::MessageAnswer::Ok;
         return answers.isEmpty() ? shell::MessageAnswer::Yes : answers.takeFirst();
+    }
+
+    // The file the template dialog picks; empty: the dialog is cancelled.
+    QString chosenTemplate;
+    QStringList dialogFolders;
+
+    QString chooseTemplate(const QString &folder) override
+    {
+        dialogFolders.append(folder);
+        return chosenTemplate;
     }
 };
 

@@ -3,6 +3,7 @@
 #include "tform1.h"
 
 #include <fakeexcel.h>
+#include <fixedclock.h>
 #include <recordingdesktop.h>
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
     shell::TForm1 &start()
     {
         form = std::make_unique<shell::TForm1>(
-            shell::FormServices{automation, files, dialogs, desktop});
+            shell::FormServices{automation, files, dialogs, desktop, clock, random});
         return *form;
     }
 
@@ -45,5 +46,7 @@ protected:
     testsupport::FakeAutomation automation;
     testsupport::RecordingDialogs dialogs;
     testsupport::RecordingDesktop desktop;
+    testsupport::FixedClock clock;
+    testsupport::ScriptedRandom random;
     std::unique_ptr<shell::TForm1> form;
 };
