@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   libreoffice-calc libreoffice-gtk3 libreoffice-dev
-  xvfb xauth libxml2-utils fonts-dejavu-core
+  xvfb xauth libxml2-utils fonts-dejavu-core fonts-liberation
 )
 
 missing=()

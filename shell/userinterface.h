@@ -5,6 +5,7 @@
 // these at construction, so tests can answer and record them.
 
 #include <QString>
+#include <QStringList>
 
 namespace shell {
 
@@ -31,6 +32,11 @@ public:
     virtual ~Desktop() = default;
     // Opens a web page in the user's browser; whether it worked is not told.
     virtual void openUrl(const QString &url) = 0;
+    // Opens a file with the desktop's program for its type; not told either.
+    virtual void openFile(const QString &path) = 0;
+    // Starts a program with an argument list, never through a shell, and
+    // does not wait for it; false when it could not be started.
+    virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
 };
 
 } // namespace shell

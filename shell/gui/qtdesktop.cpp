@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
@@ -89,6 +90,16 @@ QString QtDialogs::chooseTemplate(const QString &folder)
 void QtDesktop::openUrl(const QString &url)
 {
     QDesktopServices::openUrl(QUrl(url));
+}
+
+void QtDesktop::openFile(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDesktop::startProgram(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
 }
 
 } // namespace shell

@@ -43,6 +43,8 @@ class QtDesktop : public Desktop
 {
 public:
     void openUrl(const QString &url) override;
+    void openFile(const QString &path) override;
+    bool startProgram(const QString &program, const QStringList &arguments) override;
 };
 
 } // namespace shell

@@ -46,11 +46,28 @@ public:
     }
 };
 
+struct StartedProgram
+{
+    QString program;
+    QStringList arguments;
+};
+
 class RecordingDesktop : public shell::Desktop
 {
 public:
     QStringList openedUrls;
+    QStringList openedFiles;
+    QList<StartedProgram> started;
+    // What startProgram answers.
+    bool programsStart = true;
+
     void openUrl(const QString &url) override { openedUrls.append(url); }
+    void openFile(const QString &path) override { openedFiles.append(path); }
+    bool startProgram(const QString &program, const QStringList &arguments) override
+    {
+        started.append({program, arguments});
+        return programsStart;
+    }
 };
 
 } // namespace testsupport
