@@ -19,6 +19,10 @@ inline const QString DocumentationPageEnglish =
 // The one-line notice of the link label.
 inline const QString LinkLabelText = QStringLiteral("Pravex Works: Quillmark documentation and help");
 
+// The maker's download page for the e-invoice validator.
+inline const QString ValidatorDownloadPage =
+    QStringLiteral("https://www.pravex.example/en/downloads/e-invoice-validator");
+
 // Where the window keeps its placement in the per-user registry.
 inline const QString PlacementKey = QStringLiteral("\\Software\\PravexWorks\\Quillmark\\Options");
 

@@ -1,0 +1,184 @@
+#pragma once
+
+// Where the invoice workbook keeps what the e-invoice document needs. The
+// workbook is laid out by its template; the tool knows it only through the
+// addresses below, and every other file names a cell by its meaning here.
+
+#include <QString>
+
+#include <cstddef>
+#include <iterator>
+
+namespace einvoice
+{
+
+inline const QString InvoiceSheetName = QStringLiteral("Invoice");
+
+// How a cell's value is taken (see cellreading.h and decimal.h).
+enum class ReadAs {
+    Text,       // GetCellText: the value as text, XML-escaped
+    Date,       // GetCellDate: an OLE Automation date, 0 when it is none
+    DateInText, // GetCellText, then ExtractDate
+    Number,     // GetCellText, then readNumber under the user's locale
+};
+
+// The cells of the "Invoice" sheet, in the order the document writers first
+// read them.
+enum class InvoiceCell {
+    InvoiceDate,
+    SellerName,
+    SellerContactPerson,
+    SellerPhone,
+    BuyerName,
+    FurtherHeaderLine,
+    NetTotal,
+    TotalWithoutVat,
+    VatAmount,
+    TotalWithVat,
+    InvoiceNumber,
+    SellerCity,
+    HeaderTextFirstLine,
+    HeaderTextSecondLine,
+    FooterText,
+    FooterLine1,
+    IbanLine,
+    Iban,
+    BicLine,
+    Bic,
+    FooterLine2,
+    AccountNameLine,
+    AccountName,
+    FooterLine3,
+    FooterLine4,
+    FooterLine5,
+    LastFooterLine,
+    LeitwegId,
+    SellerEmail,
+    SellerPostcode,
+    SellerStreet,
+    CustomerNumber,
+    BuyerContactPerson,
+    BuyerEmail,
+    BuyerPostcode,
+    BuyerStreet,
+    BuyerCity,
+    BuyerVatId,
+    DeliveryDate,
+    CurrencyCode,
+    VatRate,
+    DueDate,
+};
+
+struct InvoiceCellEntry {
+    InvoiceCell cell;
+    const char *address;
+    ReadAs readAs;
+    const char *meaning;
+};
+
+// The one list of the "Invoice" sheet's cells, indexed by InvoiceCell.
+inline constexpr InvoiceCellEntry InvoiceSheetCells[] = {
+    {InvoiceCell::InvoiceDate, "J21", ReadAs::Date, "invoice date"},
+    {InvoiceCell::SellerName, "J9", ReadAs::Text,
+     "seller's name; the document's seller name is this, one blank, and SellerContactPerson"},
+    {InvoiceCell::SellerContactPerson, "J10", ReadAs::Text,
+     "seller's contact person, also the second part of the seller's name"},
+    {InvoiceCell::SellerPhone, "J16", ReadAs::Text,
+     "seller's telephone number; every \"t \" is removed before it is written"},
+    {InvoiceCell::BuyerName, "B9", ReadAs::Text, "buyer's name"},
+    {InvoiceCell::FurtherHeaderLine, "B28", ReadAs::Text,
+     "optional further header line of the second note, used when not blank"},
+    {InvoiceCell::NetTotal, "L36", ReadAs::Number,
+     "net total, the sum of the line totals (the positions sheet's sum row)"},
+    {InvoiceCell::TotalWithoutVat, "L37", ReadAs::Number, "total without VAT"},
+    {InvoiceCell::VatAmount, "L38", ReadAs::Number, "VAT amount"},
+    {InvoiceCell::TotalWithVat, "L40", ReadAs::Number, "total with VAT"},
+    {InvoiceCell::InvoiceNumber, "E21", ReadAs::Text, "invoice number"},
+    {InvoiceCell::SellerCity, "L12", ReadAs::Text, "seller's city"},
+    {InvoiceCell::HeaderTextFirstLine, "B25", ReadAs::Text, "header text, first line"},
+    {InvoiceCell::HeaderTextSecondLine, "B26", ReadAs::Text, "header text, second line"},
+    {InvoiceCell::FooterText, "B43", ReadAs::Text, "footer text, first line"},
+    {InvoiceCell::FooterLine1, "B45", ReadAs::Text, "footer line"},
+    {InvoiceCell::IbanLine, "B46", ReadAs::Text, "footer line written before the IBAN"},
+    {InvoiceCell::Iban, "C46", ReadAs::Text, "IBAN of the seller's account"},
+    {InvoiceCell::BicLine, "B47", ReadAs::Text, "footer line written before the BIC"},
+    {InvoiceCell::Bic, "C47", ReadAs::Text, "BIC of the seller's bank"},
+    {InvoiceCell::FooterLine2, "B48", ReadAs::Text, "footer line"},
+    {InvoiceCell::AccountNameLine, "B49", ReadAs::Text,
+     "footer line written before the account name"},
+    {InvoiceCell::AccountName, "C49", ReadAs::Text, "name of the seller's account"},
+    {InvoiceCell::FooterLine3, "B51", ReadAs::Text, "footer line"},
+    {InvoiceCell::FooterLine4, "B53", ReadAs::Text, "footer line"},
+    {InvoiceCell::FooterLine5, "B55", ReadAs::Text, "footer line, written trimmed"},
+    {InvoiceCell::LastFooterLine, "B56", ReadAs::Text, "last footer line"},
+    {InvoiceCell::LeitwegId, "E24", ReadAs::Text,
+     "Leitweg-ID, the buyer's routing identifier (XRechnung only)"},
+    {InvoiceCell::SellerEmail, "J18", ReadAs::Text, "seller's e-mail address"},
+    {InvoiceCell::SellerPostcode, "K12", ReadAs::Text, "seller's post code"},
+    {InvoiceCell::SellerStreet, "J11", ReadAs::Text, "seller's street line"},
+    {InvoiceCell::CustomerNumber, "E23", ReadAs::Text, "customer number, the buyer's identifier"},
+    {InvoiceCell::BuyerContactPerson, "B10", ReadAs::Text, "buyer's contact person"},
+    {InvoiceCell::BuyerEmail, "H24", ReadAs::Text, "buyer's e-mail address"},
+    {InvoiceCell::BuyerPostcode, "B12", ReadAs::Text, "buyer's post code"},
+    {InvoiceCell::BuyerStreet, "B11", ReadAs::Text, "buyer's street line"},
+    {InvoiceCell::BuyerCity, "C12", ReadAs::Text, "buyer's city"},
+    {InvoiceCell::BuyerVatId, "K23", ReadAs::Text, "buyer's VAT identifier"},
+    {InvoiceCell::DeliveryDate, "J22", ReadAs::DateInText, "delivery date"},
+    {InvoiceCell::CurrencyCode, "E22", ReadAs::Text, "invoice currency code"},
+    {InvoiceCell::VatRate, "C38", ReadAs::Number, "VAT rate in percent"},
+    {InvoiceCell::DueDate, "B42", ReadAs::DateInText, "payment due date"},
+};
+
+constexpr bool isIndexedByCell(const InvoiceCellEntry *entries, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::size_t(entries[i].cell) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(isIndexedByCell(InvoiceSheetCells, std::size(InvoiceSheetCells)),
+              "InvoiceSheetCells must list the cells in the order of InvoiceCell");
+
+constexpr const InvoiceCellEntry &entryOf(InvoiceCell cell)
+{
+    return InvoiceSheetCells[std::size_t(cell)];
+}
+
+// The cell's A1 address ("J21").
+inline QString addressOf(InvoiceCell cell)
+{
+    return QString::fromLatin1(entryOf(cell).address);
+}
+
+// The positions sheet (positions.h) holds one block of six rows per invoice
+// position; block n (counted from 1) keeps its line in its data row 6n-1 and
+// the line's description below it, in its note row 6n.
+enum class BlockRow { Data, Note };
+
+struct PositionCell {
+    char column;
+    BlockRow row;
+    const char *meaning;
+};
+
+namespace PositionCells
+{
+inline constexpr PositionCell LineNumber{'A', BlockRow::Data, "line number"};
+inline constexpr PositionCell Quantity{'B', BlockRow::Data, "quantity"};
+inline constexpr PositionCell SellerItemNumber{'D', BlockRow::Data, "seller's item number"};
+inline constexpr PositionCell ItemName{'E', BlockRow::Data, "item name"};
+inline constexpr PositionCell ItemDescription{'E', BlockRow::Note, "item description"};
+inline constexpr PositionCell UnitPrice{'J', BlockRow::Data, "net unit price"};
+inline constexpr PositionCell LineTotal{'K', BlockRow::Data, "line total"};
+inline constexpr PositionCell VatRate{'L', BlockRow::Data, "VAT rate in percent"};
+} // namespace PositionCells
+
+// The cell's A1 address in the given block ("A5" for LineNumber in block 1).
+inline QString addressOf(const PositionCell &cell, qint64 block)
+{
+    const qint64 row = 6 * block - (cell.row == BlockRow::Data ? 1 : 0);
+    return QLatin1Char(cell.column) + QString::number(row);
+}
+
+} // namespace einvoice

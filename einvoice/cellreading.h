@@ -1,0 +1,51 @@
+#pragma once
+
+// Reading the invoice workbook for the e-invoice document: a cell as XML-safe
+// text or as a date, and the seller's VAT identifier from the texts of the
+// "Invoice" sheet's shapes. The sheet and workbook are borrowed from the
+// caller (the main window owns them) and may be null when none is open.
+
+#include <automation.h>
+
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+namespace einvoice
+{
+
+// Shows a failure to the user; it gets the whole text to show.
+using ReportFailure = std::function<void(const QString &text)>;
+
+// The value of the sheet's cell at the A1 address, turned into text under
+// the locale (excel::valueToText) and then made safe by XmlEscape. A null
+// sheet gives the empty text without a call. Throws excel::Error when the
+// spreadsheet fails or the value cannot be text (a cell's error value).
+QString GetCellText(excel::Worksheet *sheet, const QString &address, const QLocale &locale);
+
+// The sheet's cell at the A1 address as an OLE Automation date, 0 on any
+// failure (null sheet, the spreadsheet failing, a value that is no date):
+// - empty: 0; a date: itself; an integer, double or currency amount: its
+//   value as the day count;
+// - a text: a date written under the locale; else a number under the
+//   locale (Decimal::parse) as the day count.
+//   A date is day, month and year in the order of the locale's short date
+//   format, separated by ".", "/" or "-" (year, month, day when the first
+//   field has four digits), a two-digit year meaning 1930 to 2029, and may
+//   be followed by a time h:mm or h:mm:ss, with AM or PM; or a text that
+//   QLocale reads in one of the locale's own date or date-time formats;
+// - null, a boolean, an error value: 0.
+// Never throws.
+double GetCellDate(excel::Worksheet *sheet, const QString &address, const QLocale &locale);
+
+// The first EU VAT identification number in the texts of the shapes of the
+// workbook's "Invoice" sheet: the shapes are read in index order and the
+// first match wins, written as in the shape. The empty text when none is
+// found or the workbook is null (then nothing is called). When the
+// spreadsheet fails, reportFailure gets "Fehler beim Auslesen der
+// USt-IdNr.: " followed by the failure's message, and the result is the
+// empty text. Throws nothing but what reportFailure throws.
+QString ReadVatIdFromShapes(excel::Workbook *workbook, const ReportFailure &reportFailure);
+
+} // namespace einvoice
