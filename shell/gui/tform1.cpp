@@ -3,10 +3,14 @@
 #include "language.h"
 #include "settings.h"
 
+#include <cellreading.h>
 #include <cellvalue.h>
+#include <ciidocument.h>
 #include <liveness.h>
 #include <opening.h>
 #include <positions.h>
+#include <validator.h>
+#include <xmlfile.h>
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -45,6 +49,30 @@ const QString InstallPathKey =
 QString fourDigitNumber(RandomGenerator &random)
 {
     return QString::number(1000 + random.draw(9000));
+}
+
+// The same key as InstallPathKey: key names compare without regard to case.
+const QString XRechnungInstallPathKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\QUILLMARK\\");
+
+const QString OverwriteQuestion =
+    QStringLiteral("There is already an e-invoice under this invoice number!\n\r"
+                   "To avoid accidentally overwriting it now, you should change the invoice "
+                   "number (last 4 digits) manually and then click the Print button again.\n\r"
+                   "Or do you want to go ahead and overwrite it now?");
+
+// An invoice number becomes part of a file name; one that names a folder
+// would put the file outside the e-invoice folder.
+bool usableInFileName(const QString &invoiceNumber)
+{
+    return !invoiceNumber.contains(QLatin1Char('/')) &&
+           !invoiceNumber.contains(QLatin1Char('\\')) && !invoiceNumber.contains(QChar(0));
+}
+
+// Every error of the tool's libraries carries its message as UTF-8.
+QString errorMessage(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
 }
 
 QFont tahoma(int pointSize)
@@ -99,6 +127,8 @@ void TForm1::createComponents()
                              QRect(22, 190, 281, 41));
     connect(ButtonOpenExcel, &QPushButton::clicked, this,
             [this] { runHandler(&TForm1::ButtonOpenExcelClick); });
+    connect(ButtonXRechnung, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::ButtonXRechnungClick); });
     setTabOrder(ButtonOpenExcel, btnNewPositions);
     setTabOrder(btnNewPositions, ButtonZUGFeRD);
     setTabOrder(ButtonZUGFeRD, ButtonXRechnung);
@@ -240,13 +270,8 @@ void TForm1::runHandler(void (TForm1::*handler)())
 {
     try {
         (this->*handler)();
-    } catch (const RegistryError &e) {
-        m_services.dialogs.messageBox(MessageKind::Error, e.message(), MessageButtons::Ok);
-    } catch (const excel::Error &e) {
-        m_services.dialogs.messageBox(MessageKind::Error, e.message(), MessageButtons::Ok);
     } catch (const std::exception &e) {
-        m_services.dialogs.messageBox(MessageKind::Error, QString::fromLocal8Bit(e.what()),
-                                      MessageButtons::Ok);
+        showMessage(MessageKind::Error, errorMessage(e));
     }
 }
 
@@ -254,10 +279,8 @@ void TForm1::ButtonOpenExcelClick()
 {
     const QString installPath = ReadRegistryString(InstallPathKey, QStringLiteral("Path"));
     if (installPath.isEmpty()) {
-        m_services.dialogs.messageBox(
-            MessageKind::Error,
-            QStringLiteral("Quillmark path not found. Please reinstall the software!"),
-            MessageButtons::Ok);
+        showMessage(MessageKind::Error,
+                    QStringLiteral("Quillmark path not found. Please reinstall the software!"));
         return;
     }
     // The folder is appended as it is, whatever the install path ends with.
@@ -323,9 +346,83 @@ void TForm1::InitPositionLines()
     try {
         positions::scanSumRow(*FWorkbook, QLocale(), FNextPasteRow, FPositions);
     } catch (const excel::Error &e) {
-        m_services.dialogs.messageBox(MessageKind::Error,
-                                      QStringLiteral("Error initializing lines: ") + e.message(),
-                                      MessageButtons::Ok);
+        showMessage(MessageKind::Error, QStringLiteral("Error initializing lines: ") + e.message());
+    }
+}
+
+void TForm1::showMessage(MessageKind kind, const QString &text)
+{
+    m_services.dialogs.messageBox(kind, text, MessageButtons::Ok);
+}
+
+QString TForm1::GetCellText(const QString &address)
+{
+    return einvoice::GetCellText(FWorksheet.get(), address, QLocale());
+}
+
+void TForm1::ButtonXRechnungClick()
+{
+    if (!FWorksheet) {
+        showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
+        return;
+    }
+    XRechnung_Erzeugen();
+}
+
+void TForm1::XRechnung_Erzeugen()
+{
+    try {
+        QString installPath = ReadRegistryString(XRechnungInstallPathKey, QStringLiteral("Path"));
+        if (installPath.isEmpty()) {
+            showMessage(MessageKind::Error, QStringLiteral("QUILLMARK path not found!"));
+            return;
+        }
+        if (excel::trimmed(GetCellText(QStringLiteral("E24"))) == QLatin1String("k.A.")) {
+            showMessage(MessageKind::Warning,
+                        QStringLiteral("A \"Leitweg ID\" (Routing ID) must be present in cell E24. "
+                                       "Abort now!"));
+            return;
+        }
+        const QString invoiceNumber = excel::trimmed(GetCellText(QStringLiteral("E21")));
+        if (invoiceNumber.isEmpty()) {
+            showMessage(MessageKind::Warning,
+                        QStringLiteral("No invoice number found in E21. Abort now!"));
+            return;
+        }
+        if (!usableInFileName(invoiceNumber)) {
+            showMessage(MessageKind::Warning,
+                        QStringLiteral("The invoice number in E21 holds a path separator and cannot "
+                                       "be used in a file name. Abort now!"));
+            return;
+        }
+
+        if (!installPath.endsWith(QLatin1Char('/')))
+            installPath += QLatin1Char('/');
+        const QString fileName = installPath + QStringLiteral("einvoices/factur-x_Rg-") +
+                                 invoiceNumber + QStringLiteral(".xml");
+        if (QFileInfo::exists(fileName) &&
+            m_services.dialogs.messageBox(MessageKind::Warning, OverwriteQuestion,
+                                          MessageButtons::YesNo) == MessageAnswer::No)
+            return;
+
+        const QString document = einvoice::BuildXRechnungXml(
+            {FWorkbook.get(), FWorksheet.get(), FPositionsSheet.get(), FPositions}, QLocale(),
+            [this](const QString &text) { showMessage(MessageKind::Error, text); });
+        output::SaveXmlFile(document, fileName);
+        output::RunValidator(fileName, {m_services.registry, m_services.dialogs,
+                                        m_services.desktop,
+                                        [this](const QString &text) { LogStatus(text); }});
+
+        if (QFileInfo::exists(fileName)) {
+            showMessage(MessageKind::Information,
+                        QStringLiteral("XRechnung successfully created: ") + fileName);
+            m_services.desktop.openFile(fileName);
+        } else {
+            showMessage(MessageKind::Error, QStringLiteral("XRechnung XML not found."));
+        }
+    } catch (const std::exception &e) {
+        showMessage(MessageKind::Error,
+                    QStringLiteral("Error in XRechnung_Erzeugen: ") + errorMessage(e));
     }
 }
 

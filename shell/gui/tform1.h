@@ -75,6 +75,9 @@ public:
     QString NewCustomerNumber();
     void InitPositionLines();
 
+    QString GetCellText(const QString &address);
+    void XRechnung_Erzeugen();
+
     bool IsExcelWindowOpen();
     void BringToFrontAndFocus();
     void CleanupExcel();
@@ -89,6 +92,7 @@ public:
     void Label1MouseEnter();
     void Label1MouseLeave();
     void ButtonOpenExcelClick();
+    void ButtonXRechnungClick();
     void ExcelCheckTimer();
     void TimerExcelStateTimer();
 
@@ -104,6 +108,7 @@ private:
     // box with its message, and the tool goes on.
     void runHandler(void (TForm1::*handler)());
     void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
+    void showMessage(MessageKind kind, const QString &text);
 
     FormServices m_services;
     bool m_destroyed = false;

@@ -1,0 +1,259 @@
+#include "formfixture.h"
+
+#include <installation.h>
+#include <settings.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using excel::Variant;
+using shell::MessageKind;
+
+const QString ValidatorKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator");
+
+class XRechnungFlow : public FormFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        installDir = dir.filePath(QStringLiteral("install"));
+        QDir().mkpath(installDir + QStringLiteral("/einvoices"));
+        validatorDir = dir.filePath(QStringLiteral("validator"));
+        QDir().mkpath(validatorDir);
+        validator = validatorDir + QStringLiteral("/PravexPdfValidator.exe");
+        QFile program(validator);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n");
+        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+        program.close();
+
+        setString(shell::InstallKey, QStringLiteral("Path"), installDir);
+        setString(ValidatorKey, QStringLiteral("PravexPdfValidator.exe"), validatorDir);
+    }
+
+    void setString(const QString &key, const QString &name, const QString &text)
+    {
+        shell::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, key, true));
+        registry.writeString(name, text);
+    }
+
+    // A window bound to a small invoice with one position block.
+    shell::TForm1 &startWithInvoice(const QString &invoiceNumber, const QString &leitwegId)
+    {
+        auto workbook = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
+        invoice = workbook->addSheet(QStringLiteral("Invoice"));
+        invoice->setCell(QStringLiteral("E21"), Variant::text(invoiceNumber));
+        invoice->setCell(QStringLiteral("E24"), Variant::text(leitwegId));
+        invoice->setCell(QStringLiteral("J9"), Variant::text(QStringLiteral("Lindenberg")));
+        invoice->setCell(QStringLiteral("L36"), Variant::real(100));
+        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
+        positions->setCell(QStringLiteral("A5"), Variant::real(1));
+        positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
+        shell::TForm1 &window = start();
+        window.FExcelApp = automation.addApplication();
+        window.FWorkbook = window.FExcelApp->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
+        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
+        window.FPositionsSheet = window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        return window;
+    }
+
+    QString outputFile(const QString &invoiceNumber) const
+    {
+        return installDir + QStringLiteral("/einvoices/factur-x_Rg-") + invoiceNumber +
+               QStringLiteral(".xml");
+    }
+
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const auto &message : dialogs.shown)
+            texts.append(message.text);
+        return texts;
+    }
+
+    QString installDir;
+    QString validatorDir;
+    QString validator;
+    std::shared_ptr<testsupport::FakeWorksheet> invoice;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(XRechnungFlow, writesValidatesAndOpensTheFile)
+{
+    shell::TForm1 &window = startWithInvoice(QStringLiteral(" 2026-02-4711 "),
+                                             QStringLiteral("04011000-1234512345-06"));
+    window.ButtonXRechnung->click();
+
+    const QString file = outputFile(QStringLiteral("2026-02-4711"));
+    const QByteArray written = contentOf(file);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"")); // no byte-order mark
+    EXPECT_TRUE(written.contains("<ram:BuyerReference>04011000-1234512345-06</ram:BuyerReference>"));
+    EXPECT_TRUE(written.contains("Spannpratze"));
+
+    ASSERT_EQ(desktop.started.size(), 1);
+    EXPECT_EQ(desktop.started[0].program, validator);
+    EXPECT_EQ(desktop.started[0].arguments,
+              QStringList({QStringLiteral("-mode"), QStringLiteral("hidden"),
+                           QStringLiteral("-infile"), file}));
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Calling Validator: \"") + validator +
+                                         QStringLiteral("\" -mode \"hidden\" -infile \"") + file +
+                                         QLatin1Char('"'));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("XRechnung successfully created: ") + file);
+    EXPECT_EQ(desktop.openedFiles, QStringList({file}));
+}
+
+TEST_F(XRechnungFlow, stopsAtTheFirstMissingPrecondition)
+{
+    struct Case
+    {
+        const char *name;
+        QString invoiceNumber;
+        QString leitwegId;
+        MessageKind kind;
+        QString message;
+    };
+    const QString placeholder = QStringLiteral(
+        "A \"Leitweg ID\" (Routing ID) must be present in cell E24. Abort now!");
+    const QString noNumber = QStringLiteral("No invoice number found in E21. Abort now!");
+    const Case cases[] = {
+        {"placeholder", QStringLiteral("1"), QStringLiteral("k.A."), MessageKind::Warning,
+         placeholder},
+        {"placeholder with blanks", QStringLiteral("1"), QStringLiteral(" k.A.\t"),
+         MessageKind::Warning, placeholder},
+        {"no invoice number", QString(), QStringLiteral("x"), MessageKind::Warning, noNumber},
+        {"blank invoice number", QStringLiteral("  "), QStringLiteral("x"), MessageKind::Warning,
+         noNumber},
+        {"a folder in the invoice number", QStringLiteral("../../evil"), QStringLiteral("x"),
+         MessageKind::Warning,
+         QStringLiteral("The invoice number in E21 holds a path separator and cannot be used in "
+                        "a file name. Abort now!")},
+        {"a backslash in the invoice number", QStringLiteral("2026\\1"), QStringLiteral("x"),
+         MessageKind::Warning,
+         QStringLiteral("The invoice number in E21 holds a path separator and cannot be used in "
+                        "a file name. Abort now!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        shell::TForm1 &window = startWithInvoice(c.invoiceNumber, c.leitwegId);
+        window.XRechnung_Erzeugen();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].kind, c.kind);
+        EXPECT_EQ(dialogs.shown[0].text, c.message);
+        EXPECT_TRUE(desktop.started.isEmpty());
+        EXPECT_TRUE(QDir(installDir + QStringLiteral("/einvoices")).isEmpty());
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("evil*")}).isEmpty());
+    }
+}
+
+TEST_F(XRechnungFlow, otherSpellingsOfThePlaceholderAreLeitwegIds)
+{
+    for (const QString &leitwegId : {QStringLiteral("K.A."), QStringLiteral("k.A"), QString()}) {
+        SCOPED_TRACE(leitwegId.toStdString());
+        shell::TForm1 &window = startWithInvoice(QStringLiteral("7"), leitwegId);
+        window.XRechnung_Erzeugen();
+        EXPECT_TRUE(contentOf(outputFile(QStringLiteral("7")))
+                        .contains("<ram:BuyerReference>" + leitwegId.toUtf8() +
+                                  "</ram:BuyerReference>"));
+        QFile::remove(outputFile(QStringLiteral("7")));
+    }
+}
+
+TEST_F(XRechnungFlow, withoutAWorkbookOnlyTheGuardSpeaks)
+{
+    setString(shell::InstallKey, QStringLiteral("Path"), QString());
+    shell::TForm1 &window = start();
+    window.ButtonXRechnung->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Please open excel invoice first!"));
+}
+
+TEST_F(XRechnungFlow, withoutAnInstallPathNothingIsRead)
+{
+    setString(shell::InstallKey, QStringLiteral("Path"), QString());
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    automation.clearCalls();
+    window.XRechnung_Erzeugen();
+    EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("QUILLMARK path not found!")}));
+    EXPECT_TRUE(automation.calls().isEmpty());
+}
+
+TEST_F(XRechnungFlow, anExistingFileIsKeptWhenTheAnswerIsNo)
+{
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"), QStringLiteral("x"));
+    const QString file = outputFile(QStringLiteral("2026-02-4711"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    dialogs.answers = {shell::MessageAnswer::No};
+    automation.clearCalls();
+
+    window.XRechnung_Erzeugen();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].buttons, shell::MessageButtons::YesNo);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("There is already an e-invoice under this invoice number!\n\rTo avoid "
+                             "accidentally overwriting it now, you should change the invoice "
+                             "number (last 4 digits) manually and then click the Print button "
+                             "again.\n\rOr do you want to go ahead and overwrite it now?"));
+    EXPECT_EQ(contentOf(file), QByteArray("old"));
+    EXPECT_TRUE(desktop.started.isEmpty());
+    // Only the two cells of the checks were read; no document was built.
+    EXPECT_EQ(automation.calls().filter(QStringLiteral("Range.value")).size(), 2);
+
+    dialogs.answers = {shell::MessageAnswer::Yes};
+    window.XRechnung_Erzeugen();
+    EXPECT_TRUE(contentOf(file).startsWith("<?xml"));
+    EXPECT_EQ(desktop.started.size(), 1);
+}
+
+TEST_F(XRechnungFlow, aMissingInvoiceFolderIsReportedAndNothingIsValidated)
+{
+    QDir(installDir + QStringLiteral("/einvoices")).removeRecursively();
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    window.XRechnung_Erzeugen();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Error in XRechnung_Erzeugen: ")));
+    EXPECT_TRUE(dialogs.shown[0].text.contains(outputFile(QStringLiteral("1"))));
+    EXPECT_TRUE(desktop.started.isEmpty());
+}
+
+TEST_F(XRechnungFlow, aMissingValidatorOpensItsDownloadPageAndTheFlowGoesOn)
+{
+    QFile::remove(validator);
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    window.XRechnung_Erzeugen();
+    EXPECT_EQ(shownTexts(),
+              QStringList({QStringLiteral("Pravex E-Invoice Validator not installed. Download "
+                                          "page opens."),
+                           QStringLiteral("XRechnung successfully created: ") +
+                               outputFile(QStringLiteral("1"))}));
+    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::ValidatorDownloadPage}));
+    EXPECT_EQ(desktop.openedFiles, QStringList({outputFile(QStringLiteral("1"))}));
+}
+
+TEST_F(XRechnungFlow, theInstallPathMayEndWithASeparatorAndNumbersKeepTheirEscapes)
+{
+    setString(shell::InstallKey, QStringLiteral("Path"), installDir + QLatin1Char('/'));
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("R&D-1"), QStringLiteral("x"));
+    window.XRechnung_Erzeugen();
+    EXPECT_EQ(desktop.openedFiles, QStringList({outputFile(QStringLiteral("R&amp;D-1"))}));
+}
+
+} // namespace
