@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev
   libgtest-dev
-  libreoffice-calc libreoffice-gtk3 libreoffice-dev
+  libreoffice-calc libreoffice-gtk3 libreoffice-dev libreoffice-l10n-de
   xvfb xauth libxml2-utils fonts-dejavu-core fonts-liberation
 )
 

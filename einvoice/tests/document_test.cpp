@@ -1,4 +1,5 @@
 #include "invoicefixture.h"
+#include "schemacheck.h"
 
 #include <ciidocument.h>
 
@@ -21,6 +22,7 @@ using einvoice::InvoiceCell;
 using einvoicetest::German;
 using einvoicetest::InvoiceFixture;
 using einvoicetest::qs;
+using einvoicetest::schemaErrors;
 using einvoicetest::UsEnglish;
 using excel::Variant;
 
@@ -36,46 +38,6 @@ QString build(InvoiceFixture &fixture, Profile profile, const QLocale &locale = 
     return profile == Profile::Zugferd ? fixture.zugferd(locale) : fixture.xrechnung(locale);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-// What xmllint says about the document checked against the Cross Industry
-// Invoice schema; empty when the document is valid.
-QString schemaErrors(const QString &document)
-{
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return qs("no temporary folder");
-    const QString path = folder.filePath(QStringLiteral("invoice.xml"));
-    if (!writeFile(path, document.toUtf8()))
-        return qs("cannot write ") + path;
-    QProcess xmllint;
-    xmllint.setProcessChannelMode(QProcess::MergedChannels);
-    xmllint.start(QStringLiteral("xmllint"),
-                  {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                   QDir(QStringLiteral(CII_SCHEMA_DIR))
-                       .filePath(QStringLiteral("CrossIndustryInvoice_100pD16B.xsd")),
-                   path});
-    if (!xmllint.waitForStarted())
-        return qs("xmllint did not start: ") + xmllint.errorString();
-    if (!xmllint.waitForFinished(120000))
-        return qs("xmllint did not finish");
-    if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0)
-        return QString();
-    return QString::fromLocal8Bit(xmllint.readAll());
-}
 
 // --- the document as a whole ---------------------------------------------------
 
@@ -132,24 +94,9 @@ TEST(DocumentLayout, matchesTheCheckedDocumentsByteForByte)
         SCOPED_TRACE(c.file);
         InvoiceFixture fixture;
         fixture.fillCompleteInvoice();
-        const QByteArray actual = build(fixture, c.profile, c.locale).toUtf8();
-        const QByteArray expected =
-            readFile(QDir(QStringLiteral(EINVOICE_TEST_DATA_DIR)).filePath(qs(c.file)));
-        if (actual != expected) {
-            // Leaves the document built for a look beside the build.
-            QDir().mkpath(QStringLiteral(EINVOICE_ACTUAL_DIR));
-            writeFile(QDir(QStringLiteral(EINVOICE_ACTUAL_DIR)).filePath(qs(c.file)), actual);
-            const QList<QByteArray> actualLines = actual.split('\n');
-            const QList<QByteArray> expectedLines = expected.split('\n');
-            qsizetype line = 0;
-            while (line < actualLines.size() && line < expectedLines.size() &&
-                   actualLines[line] == expectedLines[line])
-                ++line;
-            ADD_FAILURE() << "first difference in line " << line + 1 << ":\n  expected "
-                          << expectedLines.value(line).toStdString() << "\n  actual   "
-                          << actualLines.value(line).toStdString() << "\nwritten to "
-                          << EINVOICE_ACTUAL_DIR;
-        }
+        einvoicetest::expectDocumentFile(build(fixture, c.profile, c.locale),
+                                         QStringLiteral(EINVOICE_TEST_DATA_DIR), qs(c.file),
+                                         QStringLiteral(EINVOICE_ACTUAL_DIR));
         EXPECT_TRUE(fixture.reports.isEmpty());
     }
 }

@@ -1,0 +1,197 @@
+#pragma once
+
+// The objects of the automation model over UNO. Private to the Calc backend.
+
+#include "automation.h"
+#include "office.h"
+#include "uno.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace excel::calc
+{
+
+struct DocumentState;
+
+// What the objects of one application share: the office and what the
+// application remembers between calls.
+struct ApplicationState {
+    std::shared_ptr<OfficeInstance> office;
+    // The range of the last copy(), until setCutCopyMode(false) or its
+    // workbook closes.
+    std::shared_ptr<DocumentState> copyDocument;
+    css::uno::Reference<css::table::XCellRange> copyRange;
+    css::table::CellRangeAddress copyAddress;
+    // The printer set with setActivePrinter; empty until then.
+    QString activePrinter;
+    // Open workbooks, the active one (opened or selected in last) at the end.
+    std::vector<std::weak_ptr<DocumentState>> documents;
+
+    std::shared_ptr<DocumentState> activeDocument();
+    void activate(const std::shared_ptr<DocumentState> &document);
+};
+
+// One open workbook as its objects share it.
+struct DocumentState {
+    std::shared_ptr<ApplicationState> app;
+    css::uno::Reference<css::sheet::XSpreadsheetDocument> document;
+    QString path;
+    bool closed = false;
+    // Days to add to a serial number of this document to get an OLE date.
+    double dateOffset = 0;
+    css::uno::Reference<css::util::XNumberFormats> numberFormats;
+    QHash<sal_Int32, sal_Int16> formatTypes;
+
+    // Throws excel::Error when the workbook has been closed.
+    void ensureOpen() const;
+    // The css::util::NumberFormat type of a number format key.
+    sal_Int16 formatType(sal_Int32 key);
+
+    // Runs fn as one bounded operation on the open workbook.
+    template <typename F> auto call(const QString &what, F &&fn) -> decltype(fn())
+    {
+        return app->office->call(what, [&] {
+            ensureOpen();
+            return fn();
+        });
+    }
+};
+
+class CalcApplication : public Application
+{
+public:
+    explicit CalcApplication(std::shared_ptr<OfficeInstance> office);
+    // Ends an office that nobody can see; a visible one stays for the user.
+    ~CalcApplication() override;
+
+    void setVisible(bool visible) override;
+    std::shared_ptr<Workbook> workbooksOpen(const QString &path) override;
+    QString activePrinter() override;
+    void setActivePrinter(const QString &printer) override;
+    void printOutSelectedSheets() override;
+    void setCutCopyMode(bool on) override;
+    void quit() override;
+
+    // For tests in this folder: the office behind the application.
+    std::shared_ptr<OfficeInstance> office() const { return m_state->office; }
+
+private:
+    std::shared_ptr<ApplicationState> m_state;
+    bool m_quit = false;
+};
+
+class CalcWorkbook : public Workbook
+{
+public:
+    explicit CalcWorkbook(std::shared_ptr<DocumentState> state) : m_state(std::move(state)) {}
+
+    std::shared_ptr<Worksheet> worksheets(const QString &name) override;
+    void selectSheets(const QStringList &names) override;
+    void close(bool saveChanges) override;
+
+    // For tests in this folder.
+    css::uno::Reference<css::sheet::XSpreadsheetDocument> document() const
+    {
+        return m_state->document;
+    }
+
+private:
+    std::shared_ptr<DocumentState> m_state;
+};
+
+class CalcWorksheet : public Worksheet
+{
+public:
+    CalcWorksheet(std::shared_ptr<DocumentState> state,
+                  css::uno::Reference<css::sheet::XSpreadsheet> sheet, QString name)
+        : m_state(std::move(state)), m_sheet(std::move(sheet)), m_name(std::move(name))
+    {
+    }
+
+    QString name() override;
+    std::shared_ptr<Range> range(const QString &address) override;
+    std::shared_ptr<Range> cells(int row, int column) override;
+    int usedRangeRowCount() override;
+    std::shared_ptr<Range> rows(int row) override;
+    bool protectContents() override;
+    void protect(const QString &password) override;
+    void unprotect(const QString &password) override;
+    QString printArea() override;
+    void addHPageBreak(int row) override;
+    int shapesCount() override;
+    std::shared_ptr<Shape> shapesItem(int index) override;
+
+private:
+    std::shared_ptr<DocumentState> m_state;
+    css::uno::Reference<css::sheet::XSpreadsheet> m_sheet;
+    QString m_name;
+};
+
+class CalcRange : public Range
+{
+public:
+    CalcRange(std::shared_ptr<DocumentState> state,
+              css::uno::Reference<css::sheet::XSpreadsheet> sheet,
+              css::uno::Reference<css::table::XCellRange> range, QString label)
+        : m_state(std::move(state)), m_sheet(std::move(sheet)), m_range(std::move(range)),
+          m_label(std::move(label))
+    {
+    }
+
+    Variant value() override;
+    void setValue(const QString &text) override;
+    void setFormula(const QString &formula) override;
+    void setFormulaLocal(const QString &formula) override;
+    void copy() override;
+    void pasteSpecial(int pasteType) override;
+    void clear() override;
+    double rowHeight() override;
+    void setRowHeight(double points) override;
+
+private:
+    css::table::CellRangeAddress address() const;
+    void putFormula(const QString &formula, bool english);
+    void putText(const QString &text, bool english);
+    void pasteAll(const css::table::CellRangeAddress &target);
+    void pasteFormats(const css::table::CellRangeAddress &target);
+    void pasteFormatsHere(const css::table::CellRangeAddress &target);
+    void pasteColumnWidths(const css::table::CellRangeAddress &target);
+
+    std::shared_ptr<DocumentState> m_state;
+    css::uno::Reference<css::sheet::XSpreadsheet> m_sheet;
+    css::uno::Reference<css::table::XCellRange> m_range;
+    QString m_label;
+    // The top-left cell, kept once it has been read.
+    css::uno::Reference<css::table::XCell> m_cell;
+    css::uno::Reference<css::beans::XPropertySet> m_cellProperties;
+};
+
+class CalcShape : public Shape
+{
+public:
+    CalcShape(std::shared_ptr<DocumentState> state, css::uno::Reference<css::uno::XInterface> shape)
+        : m_state(std::move(state)), m_shape(std::move(shape))
+    {
+    }
+
+    QString text() override;
+
+private:
+    std::shared_ptr<DocumentState> m_state;
+    css::uno::Reference<css::uno::XInterface> m_shape;
+};
+
+} // namespace excel::calc

@@ -1,0 +1,1011 @@
+// The Calc backend against a real headless LibreOffice. One office serves
+// most cases; the cases that end, kill or stop an office start their own.
+
+#include "calcautomation.h"
+#include "calcobjects.h"
+#include "liveness.h"
+#include "testworkbook.h"
+
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/BorderLine2.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+using namespace std::chrono_literals;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+
+namespace excel::calc::test
+{
+namespace
+{
+
+const QString TestPrinter = QStringLiteral("Quillmark Test Printer");
+
+// Shared by all cases: a temporary folder, the headless office and the
+// workbook it built.
+class CalcEnvironment : public testing::Environment
+{
+public:
+    static CalcEnvironment *instance;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_profileRoot = m_dir.filePath(QStringLiteral("profiles"));
+        m_workbook = m_dir.filePath(QStringLiteral("invoice.xlsx"));
+        installTestPrinter(QStringLiteral("1"));
+        automation = createCalcAutomation(options());
+        app = automation->createApplication();
+        ASSERT_EQ(office(*app)->profileFolder(), QDir(m_profileRoot).filePath(QStringLiteral("1")))
+            << "the test printer is installed in the first profile only";
+        buildInvoiceWorkbook(*office(*app), m_workbook);
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            try {
+                app->quit();
+            } catch (const Error &) {
+            }
+        }
+        app.reset();
+        automation.reset();
+    }
+
+    CalcOptions options() const
+    {
+        CalcOptions o;
+        o.profileRoot = m_profileRoot;
+        o.headless = true;
+        o.startTimeoutMs = 60000;
+        o.callTimeoutMs = 30000;
+        return o;
+    }
+
+    static std::shared_ptr<OfficeInstance> office(Application &application)
+    {
+        return dynamic_cast<CalcApplication &>(application).office();
+    }
+
+    QString workbookPath() const { return m_workbook; }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString printOutput() const { return m_dir.filePath(QStringLiteral("printed.pdf")); }
+
+    // Pages printed to the test printer since the last call.
+    int takePrintedPages()
+    {
+        QFile out(printOutput());
+        if (!out.open(QIODevice::ReadOnly))
+            return 0;
+        const QString data = QString::fromLatin1(out.readAll());
+        out.close();
+        out.remove();
+        static const QRegularExpression page(QStringLiteral(R"(/Type\s*/Page[^s])"));
+        return int(data.count(page));
+    }
+
+    std::unique_ptr<Automation> automation;
+    std::shared_ptr<Application> app;
+
+private:
+    // A printer of the office's own printing system whose jobs (PDF) are
+    // appended to printOutput().
+    void installTestPrinter(const QString &profile)
+    {
+        const QString folder =
+            QDir(m_profileRoot).filePath(profile + QStringLiteral("/user/psprint"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile config(folder + QStringLiteral("/psprint.conf"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("[%1]\nPrinter=SGENPRT/%1\nDefaultPrinter=0\nCommand=cat >> '%2'\n")
+                .arg(TestPrinter, printOutput())
+                .toUtf8());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_profileRoot;
+    QString m_workbook;
+};
+
+CalcEnvironment *CalcEnvironment::instance = nullptr;
+
+CalcEnvironment &env()
+{
+    return *CalcEnvironment::instance;
+}
+
+bool processExists(pid_t pid)
+{
+    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+const char *typeName(Variant::Type type)
+{
+    static const char *names[] = {"Empty",    "Null", "Text",    "Integer", "Double",
+                                  "Currency", "Date", "Boolean", "Error"};
+    return names[int(type)];
+}
+
+} // namespace
+
+std::string describe(const Variant &v)
+{
+    return QStringLiteral("%1(text=%2 real=%3 currency=%4 boolean=%5 error=%6)")
+        .arg(QLatin1String(typeName(v.type())), v.textValue())
+        .arg(v.realValue(), 0, 'g', 12)
+        .arg(v.currencyValue())
+        .arg(v.booleanValue())
+        .arg(v.errorCode())
+        .toStdString();
+}
+
+} // namespace excel::calc::test
+
+namespace excel
+{
+// How gtest shows a Variant in a failure.
+void PrintTo(const Variant &value, std::ostream *os)
+{
+    *os << calc::test::describe(value);
+}
+} // namespace excel
+
+namespace excel::calc::test
+{
+namespace
+{
+
+// Expects fn to throw excel::Error and returns its message.
+template <typename F> QString errorOf(F &&fn)
+{
+    try {
+        fn();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "no excel::Error was thrown";
+    return QString();
+}
+
+// A property of one cell of an open workbook, read directly over UNO.
+template <typename T>
+T cellProperty(Application &app, Workbook &workbook, const char *sheet, const char *address,
+               const char *name)
+{
+    T value{};
+    dynamic_cast<CalcApplication &>(app).office()->call(QStringLiteral("inspecting"), [&] {
+        Reference<css::sheet::XSpreadsheet> unoSheet(
+            dynamic_cast<CalcWorkbook &>(workbook).document()->getSheets()->getByName(
+                OUString::createFromAscii(sheet)),
+            UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> cell(
+            unoSheet->getCellRangeByName(OUString::createFromAscii(address)), UNO_QUERY_THROW);
+        cell->getPropertyValue(OUString::createFromAscii(name)) >>= value;
+    });
+    return value;
+}
+
+// Cases that start offices of their own or work with other files.
+class CalcOffice : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(env().app) << "the shared office did not start"; }
+};
+
+// Each case opens the test workbook afresh (and never saves it).
+class WorkbookTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app = env().app;
+        ASSERT_TRUE(app);
+        workbook = app->workbooksOpen(env().workbookPath());
+        invoice = workbook->worksheets(QStringLiteral("Invoice"));
+        positions = workbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->setCutCopyMode(false);
+        if (workbook) {
+            try {
+                workbook->close(false);
+            } catch (const Error &) {
+            }
+        }
+    }
+
+    Reference<css::sheet::XSpreadsheet> unoSheet(const char *name)
+    {
+        auto document = dynamic_cast<CalcWorkbook &>(*workbook).document();
+        return Reference<css::sheet::XSpreadsheet>(
+            document->getSheets()->getByName(OUString::createFromAscii(name)), UNO_QUERY_THROW);
+    }
+
+    template <typename T> T cellProperty(const char *sheet, const char *address, const char *name)
+    {
+        return test::cellProperty<T>(*app, *workbook, sheet, address, name);
+    }
+
+    QString formatCode(const char *sheet, const char *address)
+    {
+        const sal_Int32 key = cellProperty<sal_Int32>(sheet, address, "NumberFormat");
+        OUString code;
+        CalcEnvironment::office(*app)->call(QStringLiteral("inspecting"), [&] {
+            auto document = dynamic_cast<CalcWorkbook &>(*workbook).document();
+            Reference<css::util::XNumberFormatsSupplier>(document, UNO_QUERY_THROW)
+                ->getNumberFormats()
+                ->getByKey(key)
+                ->getPropertyValue("FormatString") >>= code;
+        });
+        return toQString(code);
+    }
+
+    sal_Int32 columnWidth(const char *sheet, sal_Int32 column)
+    {
+        sal_Int32 width = 0;
+        CalcEnvironment::office(*app)->call(QStringLiteral("inspecting"), [&] {
+            Reference<css::beans::XPropertySet>(
+                Reference<css::table::XColumnRowRange>(unoSheet(sheet), UNO_QUERY_THROW)
+                    ->getColumns()
+                    ->getByIndex(column),
+                UNO_QUERY_THROW)
+                ->getPropertyValue("Width") >>= width;
+        });
+        return width;
+    }
+
+    std::shared_ptr<Application> app;
+    std::shared_ptr<Workbook> workbook;
+    std::shared_ptr<Worksheet> invoice;
+    std::shared_ptr<Worksheet> positions;
+};
+
+// ---------------------------------------------------------------------------
+// Values
+
+TEST_F(WorkbookTest, ReadsEachKindOfValueAsExcelHandsItOut)
+{
+    const struct {
+        const char *address;
+        Variant expected;
+    } cases[] = {
+        {"A1", Variant::text(QStringLiteral("Invoice"))},
+        {"B2", Variant::real(42)},
+        {"B3", Variant::date(44927)},        // 2023-01-01
+        {"B4", Variant::currency(12345678)}, // 1234.5678
+        {"B5", Variant::boolean(true)},
+        {"B6", Variant::error(2007)},   // #DIV/0!
+        {"B7", Variant::real(21)},      // =MoreInvoicePositions!K8
+        {"B8", Variant::date(44927.5)}, // 2023-01-01 12:00
+        {"B9", Variant::text(QStringLiteral("12"))},
+        {"B10", Variant::text(QStringLiteral("Invoice"))},
+        {"B11", Variant::real(0.125)}, // a percentage is a number
+        {"B12", Variant::error(2042)}, // #N/A
+        {"A20", Variant()},
+        {"B2:C3", Variant::real(42)}, // a range gives its top-left cell
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const Variant actual = invoice->range(QString::fromLatin1(c.address))->value();
+        EXPECT_EQ(actual, c.expected);
+    }
+    EXPECT_EQ(invoice->cells(2, 2)->value(), Variant::real(42));
+}
+
+TEST_F(CalcOffice, DatesOfThe1904DateSystemAreOleDates)
+{
+    const QString path = env().path(QStringLiteral("dates1904.xlsx"));
+    buildDate1904Workbook(*CalcEnvironment::office(*env().app), path);
+    auto workbook = env().app->workbooksOpen(path);
+    auto dates = workbook->worksheets(QStringLiteral("Dates"));
+    EXPECT_EQ(dates->range(QStringLiteral("A1"))->value(), Variant::date(44927)) << "2023-01-01";
+    EXPECT_EQ(dates->range(QStringLiteral("A2"))->value(), Variant::date(44927.75));
+    workbook->close(false);
+}
+
+TEST_F(WorkbookTest, SetValueTypesTheTextAsExcelDoes)
+{
+    const struct {
+        const char *typed;
+        Variant expected;
+    } cases[] = {
+        {"42", Variant::real(42)},
+        {"-3.5", Variant::real(-3.5)},
+        {"+.25", Variant::real(0.25)},
+        {"1e3", Variant::real(1000)},
+        {"007", Variant::real(7)},
+        {"3,5", Variant::text(QStringLiteral("3,5"))},
+        {"12 kg", Variant::text(QStringLiteral("12 kg"))},
+        {"RE-2024-001", Variant::text(QStringLiteral("RE-2024-001"))},
+        {"=B2*2", Variant::real(84)},
+        {"=MoreInvoicePositions!K8+1", Variant::real(22)},
+        {"", Variant()},
+    };
+    auto cell = invoice->range(QStringLiteral("H1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        cell->setValue(QString::fromUtf8(c.typed));
+        const Variant actual = cell->value();
+        EXPECT_EQ(actual, c.expected);
+    }
+    // Every cell of a range receives the value.
+    invoice->range(QStringLiteral("H2:I3"))->setValue(QStringLiteral("5"));
+    EXPECT_EQ(invoice->range(QStringLiteral("I3"))->value(), Variant::real(5));
+}
+
+TEST_F(WorkbookTest, SetFormulaSpeaksExcelGrammar)
+{
+    const struct {
+        const char *formula;
+        Variant expected;
+    } cases[] = {
+        {"=MoreInvoicePositions!K8", Variant::real(21)},
+        {"=SUM(MoreInvoicePositions!$K$2:K7)*2", Variant::real(42)},
+        {"='MoreInvoicePositions'!K8+B2", Variant::real(63)},
+        {"=IF(B2>40,\"big\",\"small\")", Variant::text(QStringLiteral("big"))},
+        {"=ROUND(B2/8,1)", Variant::real(5.3)},
+        {"=IFERROR(1/0,5)", Variant::real(5)},
+        {"=B2&\"-\"&A1", Variant::text(QStringLiteral("42-Invoice"))},
+        {"=1/0", Variant::error(2007)},
+        {"=NOSUCHFUNCTION(1)", Variant::error(2029)},
+        {"plain text", Variant::text(QStringLiteral("plain text"))},
+        {"17", Variant::real(17)},
+    };
+    auto cell = invoice->range(QStringLiteral("E1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        cell->setFormula(QString::fromUtf8(c.formula));
+        const Variant actual = cell->value();
+        EXPECT_EQ(actual, c.expected);
+    }
+}
+
+TEST_F(WorkbookTest, FormulasComputeAcrossSheetsAndMoveWithTheRange)
+{
+    auto total = invoice->range(QStringLiteral("E1"));
+    total->setFormula(QStringLiteral("=MoreInvoicePositions!K8"));
+    EXPECT_EQ(total->value(), Variant::real(21));
+    positions->range(QStringLiteral("K2"))->setValue(QStringLiteral("10"));
+    EXPECT_EQ(total->value(), Variant::real(30)) << "the reference follows the other sheet";
+
+    // Relative references move with each cell of the range, as in Excel.
+    positions->range(QStringLiteral("L2:M3"))->setFormula(QStringLiteral("=$K2*10+K$2"));
+    EXPECT_EQ(positions->range(QStringLiteral("L2"))->value(), Variant::real(110));
+    EXPECT_EQ(positions->range(QStringLiteral("L3"))->value(), Variant::real(30));
+    EXPECT_EQ(positions->range(QStringLiteral("M3"))->value(), Variant::real(20 + 110));
+}
+
+TEST_F(WorkbookTest, SetFormulaLocalUsesTheOfficeFunctionNames)
+{
+    // The test office runs with an English interface.
+    auto cell = positions->range(QStringLiteral("K9"));
+    cell->setFormulaLocal(QStringLiteral("=SUM(K2:K7)"));
+    EXPECT_EQ(cell->value(), Variant::real(21));
+    cell->setFormulaLocal(QStringLiteral("=IF(K2>0,Invoice!B2+K8,0)"));
+    EXPECT_EQ(cell->value(), Variant::real(63));
+    positions->range(QStringLiteral("K3"))->setValue(QStringLiteral("20"));
+    EXPECT_EQ(cell->value(), Variant::real(81)) << "the reference computes";
+    cell->setFormulaLocal(QStringLiteral("=SUMME(K2:K7)"));
+    EXPECT_EQ(cell->value(), Variant::error(2029)) << "German names need a German office";
+}
+
+// An office whose interface is German takes German function names and ";"
+// between arguments, as German Excel does. Needs the office's German
+// language pack (Debian: libreoffice-l10n-de).
+TEST_F(CalcOffice, SetFormulaLocalInAGermanOffice)
+{
+    if (!QFile::exists(QStringLiteral(LIBREOFFICE_PROGRAM_DIR "/resource/de")))
+        GTEST_SKIP() << "the German language pack of LibreOffice is not installed";
+    const QByteArray previous = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    auto automation = createCalcAutomation(env().options());
+    std::shared_ptr<Application> app;
+    try {
+        app = automation->createApplication();
+    } catch (...) {
+        qputenv("LC_ALL", previous);
+        throw;
+    }
+    if (previous.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", previous);
+    auto workbook = app->workbooksOpen(env().workbookPath());
+    auto positions = workbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+    auto cell = positions->range(QStringLiteral("K9"));
+    const struct {
+        const char *formula;
+        Variant expected;
+    } cases[] = {
+        {"=SUMME(K2:K7)", Variant::real(21)},
+        {"=WENN(K2>0;Invoice!K1+1;0)", Variant::real(1)},
+        {"=RUNDEN(K8/4;1)", Variant::real(5.3)},
+        {"=SUM(K2:K7)", Variant::error(2029)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        cell->setFormulaLocal(QString::fromUtf8(c.formula));
+        const Variant actual = cell->value();
+        EXPECT_EQ(actual, c.expected);
+    }
+    // The English grammar does not depend on the office's language.
+    cell->setFormula(QStringLiteral("=IF(K2>0,SUM(K2:K7),0)"));
+    EXPECT_EQ(cell->value(), Variant::real(21));
+    workbook->close(false);
+    app->quit();
+}
+
+// ---------------------------------------------------------------------------
+// Copy and paste
+
+TEST_F(WorkbookTest, PasteAllCopiesContentsAdjustedFormulasAndFormats)
+{
+    invoice->range(QStringLiteral("C2:D2"))->copy();
+    invoice->range(QStringLiteral("F10"))->pasteSpecial(xlPasteAll);
+
+    EXPECT_EQ(invoice->range(QStringLiteral("F10"))->value(), Variant::real(3.14159));
+    EXPECT_DOUBLE_EQ(invoice->range(QStringLiteral("G10"))->value().realValue(), 6.28318);
+    invoice->range(QStringLiteral("F10"))->setValue(QStringLiteral("5"));
+    EXPECT_EQ(invoice->range(QStringLiteral("G10"))->value(), Variant::real(10))
+        << "the pasted =C2*2 refers to F10";
+    EXPECT_EQ(invoice->range(QStringLiteral("D2"))->value(), Variant::real(6.28318));
+    EXPECT_EQ(cellProperty<float>("Invoice", "F10", "CharWeight"), css::awt::FontWeight::BOLD);
+    EXPECT_EQ(cellProperty<sal_Int32>("Invoice", "F10", "CellBackColor"), 0xFFFF00);
+    EXPECT_EQ(formatCode("Invoice", "F10"), QStringLiteral("0.00"));
+
+    // Onto another sheet of the workbook.
+    invoice->range(QStringLiteral("A1"))->copy();
+    positions->range(QStringLiteral("B1"))->pasteSpecial(xlPasteAll);
+    EXPECT_EQ(positions->range(QStringLiteral("B1"))->value(),
+              Variant::text(QStringLiteral("Invoice")));
+}
+
+TEST_F(WorkbookTest, PasteFormatsKeepsTheTargetContents)
+{
+    auto target = invoice->range(QStringLiteral("F12"));
+    target->setValue(QStringLiteral("7"));
+    invoice->range(QStringLiteral("C2"))->copy();
+    target->pasteSpecial(xlPasteFormats);
+
+    EXPECT_EQ(target->value(), Variant::real(7));
+    EXPECT_EQ(cellProperty<float>("Invoice", "F12", "CharWeight"), css::awt::FontWeight::BOLD);
+    EXPECT_EQ(cellProperty<sal_Int32>("Invoice", "F12", "CellBackColor"), 0xFFFF00);
+    EXPECT_EQ(formatCode("Invoice", "F12"), QStringLiteral("0.00"));
+    EXPECT_GT(cellProperty<css::table::BorderLine2>("Invoice", "F12", "TopBorder").LineWidth, 0);
+
+    // The source's size counts from the target's top-left cell.
+    invoice->range(QStringLiteral("B2:C3"))->copy();
+    positions->range(QStringLiteral("D20:Z30"))->pasteSpecial(xlPasteFormats);
+    EXPECT_EQ(cellProperty<sal_Int32>("MoreInvoicePositions", "E20", "CellBackColor"), 0xFFFF00);
+    EXPECT_NE(cellProperty<sal_Int32>("MoreInvoicePositions", "F20", "CellBackColor"), 0xFFFF00);
+    EXPECT_EQ(positions->range(QStringLiteral("D20"))->value(), Variant());
+}
+
+TEST_F(WorkbookTest, PasteColumnWidthsChangesOnlyTheWidths)
+{
+    const sal_Int32 sourceWidth = columnWidth("Invoice", 2); // C
+    ASSERT_NEAR(sourceWidth, 5000, 10);
+    const sal_Int32 before = columnWidth("MoreInvoicePositions", 8); // I
+    invoice->range(QStringLiteral("C2"))->copy();
+    positions->range(QStringLiteral("H5"))->pasteSpecial(xlPasteColumnWidths);
+    EXPECT_EQ(columnWidth("MoreInvoicePositions", 7), sourceWidth);
+    EXPECT_EQ(columnWidth("MoreInvoicePositions", 8), before);
+    EXPECT_EQ(positions->range(QStringLiteral("H5"))->value(), Variant());
+}
+
+TEST_F(WorkbookTest, PasteFailsWithoutACopyOrWithAnUnknownType)
+{
+    auto target = invoice->range(QStringLiteral("F1"));
+    EXPECT_FALSE(errorOf([&] { target->pasteSpecial(xlPasteAll); }).isEmpty());
+
+    invoice->range(QStringLiteral("A1"))->copy();
+    EXPECT_TRUE(errorOf([&] { target->pasteSpecial(-4163); }).contains(QStringLiteral("-4163")));
+
+    app->setCutCopyMode(false);
+    EXPECT_FALSE(errorOf([&] { target->pasteSpecial(xlPasteAll); }).isEmpty());
+    EXPECT_EQ(target->value(), Variant());
+}
+
+TEST_F(WorkbookTest, ClearRemovesContentsAndFormats)
+{
+    invoice->range(QStringLiteral("B2:C2"))->clear();
+    EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant());
+    EXPECT_EQ(invoice->range(QStringLiteral("C2"))->value(), Variant());
+    EXPECT_NE(cellProperty<float>("Invoice", "C2", "CharWeight"), css::awt::FontWeight::BOLD);
+    EXPECT_NE(cellProperty<sal_Int32>("Invoice", "C2", "CellBackColor"), 0xFFFF00);
+    EXPECT_EQ(invoice->range(QStringLiteral("B3"))->value(), Variant::date(44927))
+        << "outside the range";
+}
+
+// ---------------------------------------------------------------------------
+// Sheets
+
+TEST_F(WorkbookTest, RowHeightsInPoints)
+{
+    EXPECT_DOUBLE_EQ(invoice->rows(2)->rowHeight(), 30.0);
+    EXPECT_DOUBLE_EQ(invoice->range(QStringLiteral("C2:D9"))->rowHeight(), 30.0) << "the first row";
+
+    invoice->range(QStringLiteral("A3:B4"))->setRowHeight(25.5);
+    EXPECT_DOUBLE_EQ(invoice->rows(3)->rowHeight(), 25.5);
+    EXPECT_DOUBLE_EQ(invoice->cells(4, 7)->rowHeight(), 25.5);
+    invoice->rows(2)->setRowHeight(18.75);
+    EXPECT_DOUBLE_EQ(invoice->rows(2)->rowHeight(), 18.75);
+    EXPECT_DOUBLE_EQ(invoice->rows(3)->rowHeight(), 25.5);
+    EXPECT_FALSE(errorOf([&] { invoice->rows(2)->setRowHeight(-1); }).isEmpty());
+}
+
+TEST_F(WorkbookTest, ProtectionWithAndWithoutPassword)
+{
+    EXPECT_FALSE(invoice->protectContents());
+    invoice->protect(QString());
+    EXPECT_TRUE(invoice->protectContents());
+    const QString refused =
+        errorOf([&] { invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1")); });
+    EXPECT_TRUE(refused.contains(QStringLiteral("protected"))) << refused.toStdString();
+    EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant::real(42));
+    invoice->unprotect(QString());
+    EXPECT_FALSE(invoice->protectContents());
+
+    invoice->protect(QStringLiteral("pw"));
+    EXPECT_TRUE(invoice->protectContents());
+    EXPECT_TRUE(errorOf([&] {
+                    invoice->unprotect(QStringLiteral("PW"));
+                }).contains(QStringLiteral("password")));
+    EXPECT_TRUE(invoice->protectContents());
+    invoice->unprotect(QStringLiteral("pw"));
+    EXPECT_FALSE(invoice->protectContents());
+    invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1"));
+    EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant::real(1));
+
+    // A sheet that was protected with a password when the workbook was saved.
+    auto locked = workbook->worksheets(QStringLiteral("Locked"));
+    EXPECT_TRUE(locked->protectContents());
+    EXPECT_FALSE(errorOf([&] { locked->unprotect(QStringLiteral("wrong")); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { locked->range(QStringLiteral("A1"))->clear(); }).isEmpty());
+    locked->unprotect(QStringLiteral("secret"));
+    EXPECT_FALSE(locked->protectContents());
+}
+
+TEST_F(WorkbookTest, PrintAreaAsAbsoluteAddresses)
+{
+    const struct {
+        const char *sheet;
+        const char *area;
+    } cases[] = {
+        {"Invoice", "$A$1:$F$20"},
+        {"Empty", ""},
+        {"Notes", "$A$1:$B$2,$D$4:$E$5"},
+        {"MoreInvoicePositions", "$K$1:$K$8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        EXPECT_EQ(workbook->worksheets(QString::fromLatin1(c.sheet))->printArea(),
+                  QString::fromLatin1(c.area));
+    }
+}
+
+TEST_F(WorkbookTest, ManualPageBreakAboveTheRow)
+{
+    auto manualBreaks = [&] {
+        QList<int> rows;
+        CalcEnvironment::office(*app)->call(QStringLiteral("inspecting"), [&] {
+            Reference<css::table::XTableRows> all =
+                Reference<css::table::XColumnRowRange>(unoSheet("Invoice"), UNO_QUERY_THROW)
+                    ->getRows();
+            for (int row = 1; row <= 40; ++row) {
+                bool manual = false;
+                Reference<css::beans::XPropertySet>(all->getByIndex(row - 1), UNO_QUERY_THROW)
+                    ->getPropertyValue("IsManualPageBreak") >>= manual;
+                if (manual)
+                    rows << row;
+            }
+        });
+        return rows;
+    };
+    EXPECT_EQ(manualBreaks(), QList<int>());
+    invoice->addHPageBreak(15);
+    EXPECT_EQ(manualBreaks(), QList<int>{15});
+    EXPECT_FALSE(errorOf([&] { invoice->addHPageBreak(0); }).isEmpty());
+}
+
+TEST_F(WorkbookTest, ShapesAndTheirText)
+{
+    ASSERT_EQ(invoice->shapesCount(), 2);
+    EXPECT_EQ(invoice->shapesItem(1)->text(), QStringLiteral("Bank: Example"));
+    EXPECT_EQ(invoice->shapesItem(2)->text(), QString());
+    EXPECT_EQ(positions->shapesCount(), 0);
+    for (int index : {0, 3})
+        EXPECT_FALSE(errorOf([&] { invoice->shapesItem(index); }).isEmpty()) << index;
+}
+
+TEST_F(WorkbookTest, UsedRangeCountsRowsFromTheFirstUsedRow)
+{
+    auto empty = workbook->worksheets(QStringLiteral("Empty"));
+    EXPECT_EQ(positions->usedRangeRowCount(), 7) << "rows 2 to 8";
+    EXPECT_EQ(invoice->usedRangeRowCount(), 12);
+    EXPECT_EQ(empty->usedRangeRowCount(), 1);
+    empty->range(QStringLiteral("C5"))->setValue(QStringLiteral("a"));
+    empty->cells(9, 2)->setValue(QStringLiteral("b"));
+    EXPECT_EQ(empty->usedRangeRowCount(), 5);
+}
+
+TEST_F(WorkbookTest, WrongNamesAndAddressesFail)
+{
+    EXPECT_TRUE(errorOf([&] {
+                    workbook->worksheets(QStringLiteral("Nope"));
+                }).contains(QStringLiteral("'Nope'")));
+    EXPECT_FALSE(errorOf([&] { invoice->range(QStringLiteral("not an address")); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { invoice->cells(0, 1); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { invoice->rows(0); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] {
+                     workbook->selectSheets({QStringLiteral("Invoice"), QStringLiteral("Nope")});
+                 }).isEmpty());
+
+    const QString missing = env().path(QStringLiteral("missing.xlsx"));
+    EXPECT_TRUE(
+        errorOf([&] { app->workbooksOpen(missing); }).contains(QStringLiteral("missing.xlsx")));
+    const QString broken = env().path(QStringLiteral("broken.xlsx"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04 this is no workbook");
+    file.close();
+    EXPECT_TRUE(
+        errorOf([&] { app->workbooksOpen(broken); }).contains(QStringLiteral("broken.xlsx")));
+}
+
+TEST_F(WorkbookTest, LockFilesOfOtherOfficesAndLeftOvers)
+{
+    const QString path = env().path(QStringLiteral("locked.xlsx"));
+    const QString lock = env().path(QStringLiteral(".~lock.locked.xlsx#"));
+    ASSERT_TRUE(QFile::copy(env().workbookPath(), path));
+    auto writeLock = [&](const QByteArray &profile) {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(",someone,otherhost,01.01.2024 10:00," + profile + ";");
+    };
+
+    // A document another office has open opens read-only, as in Excel; the
+    // tool's changes still apply to the open copy, and the lock stays.
+    writeLock("file:///home/someone/.config/libreoffice/4");
+    auto shared = app->workbooksOpen(path);
+    auto cell = shared->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"));
+    cell->setValue(QStringLiteral("7"));
+    EXPECT_EQ(cell->value(), Variant::real(7));
+    shared->close(false);
+    QFile kept(lock);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("someone,otherhost"));
+    kept.close();
+
+    // One that an office of this tool left behind (its tool crashed) is not.
+    writeLock(QUrl::fromLocalFile(QDir(env().options().profileRoot).filePath(QStringLiteral("7")))
+                  .toEncoded());
+    auto opened = app->workbooksOpen(path);
+    EXPECT_EQ(opened->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"))->value(),
+              Variant::real(42));
+    opened->close(false);
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+TEST_F(WorkbookTest, ClosedWorkbookRefusesFurtherCalls)
+{
+    invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1"));
+    auto cell = invoice->range(QStringLiteral("B2"));
+    workbook->close(false);
+    EXPECT_TRUE(errorOf([&] { cell->value(); }).contains(QStringLiteral("closed")));
+    EXPECT_FALSE(errorOf([&] { invoice->range(QStringLiteral("A1")); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { workbook->worksheets(QStringLiteral("Invoice")); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { workbook->close(false); }).isEmpty());
+
+    auto again = app->workbooksOpen(env().workbookPath());
+    EXPECT_EQ(again->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"))->value(),
+              Variant::real(42))
+        << "closed without saving";
+    again->close(false);
+}
+
+TEST_F(WorkbookTest, PrintsTheSelectedSheetsOnTheActivePrinter)
+{
+    const QString before = app->activePrinter();
+    EXPECT_FALSE(before.isEmpty()) << "the office's default printer";
+    EXPECT_NE(before, TestPrinter);
+    EXPECT_FALSE(
+        errorOf([&] { app->setActivePrinter(QStringLiteral("No Such Printer")); }).isEmpty());
+    EXPECT_EQ(app->activePrinter(), before);
+    app->setActivePrinter(TestPrinter);
+    EXPECT_EQ(app->activePrinter(), TestPrinter);
+
+    env().takePrintedPages();
+    const struct {
+        QStringList sheets;
+        int pages;
+    } cases[] = {
+        {{QStringLiteral("Invoice"), QStringLiteral("Notes")}, 3},
+        {{QStringLiteral("MoreInvoicePositions")}, 2},
+        {{QStringLiteral("Invoice"), QStringLiteral("MoreInvoicePositions"),
+          QStringLiteral("Notes")},
+         5},
+        {{QStringLiteral("Invoice")}, 1},
+    };
+    OfficeInstance &office = *CalcEnvironment::office(*app);
+    ASSERT_TRUE(printsOnlySelectedSheets(office));
+    // Also when the user told Calc to print all sheets; the option stays.
+    for (bool onlySelected : {true, false}) {
+        setPrintsOnlySelectedSheets(office, onlySelected);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.sheets.join(QLatin1Char(',')).toStdString());
+            workbook->selectSheets(c.sheets);
+            app->printOutSelectedSheets();
+            EXPECT_EQ(env().takePrintedPages(), c.pages);
+        }
+        EXPECT_EQ(printsOnlySelectedSheets(office), onlySelected);
+    }
+    setPrintsOnlySelectedSheets(office, true);
+}
+
+TEST_F(WorkbookTest, TopLevelWindowsListTheHiddenDocumentFrame)
+{
+    Automation &automation = *env().automation;
+    EXPECT_EQ(automation.windowTitleMark(), QStringLiteral("- LibreOffice Calc"));
+    const QString title = QStringLiteral("invoice.xlsx - LibreOffice Calc");
+    auto find = [&]() -> std::optional<WindowInfo> {
+        for (const WindowInfo &w : automation.topLevelWindows()) {
+            if (w.title == title)
+                return w;
+        }
+        return std::nullopt;
+    };
+    std::optional<WindowInfo> window = find();
+    ASSERT_TRUE(window.has_value());
+    EXPECT_FALSE(window->visible);
+    EXPECT_FALSE(isSpreadsheetWindowOpen(automation));
+    workbook->close(false);
+    EXPECT_FALSE(find().has_value());
+}
+
+// ---------------------------------------------------------------------------
+// The office process
+
+TEST_F(CalcOffice, SecondApplicationIsItsOwnProcessAndQuitEndsIt)
+{
+    auto second = env().automation->createApplication();
+    auto office = CalcEnvironment::office(*second);
+    auto shared = CalcEnvironment::office(*env().app);
+    const pid_t pid = office->pid();
+    EXPECT_NE(pid, shared->pid());
+    EXPECT_NE(office->profileFolder(), shared->profileFolder());
+    ASSERT_TRUE(processExists(pid));
+
+    auto workbook = second->workbooksOpen(env().workbookPath());
+    workbook->close(false);
+    second->quit();
+    EXPECT_FALSE(processExists(pid)) << "ended and reaped";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(errorOf([&] {
+                    second->workbooksOpen(env().workbookPath());
+                }).contains(QStringLiteral("closed")));
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    // The other office carries on.
+    auto check = env().app->workbooksOpen(env().workbookPath());
+    EXPECT_EQ(check->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"))->value(),
+              Variant::real(42));
+    check->close(false);
+}
+
+TEST_F(CalcOffice, KilledOfficeFailsTheRunningCallsPromptly)
+{
+    auto app = env().automation->createApplication();
+    auto office = CalcEnvironment::office(*app);
+    const pid_t pid = office->pid();
+    auto workbook = app->workbooksOpen(env().workbookPath());
+    auto cell = workbook->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"));
+
+    std::atomic<qint64> killedAt{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread killer([&] {
+        std::this_thread::sleep_for(300ms);
+        killedAt = clock.elapsed();
+        ::kill(pid, SIGKILL);
+    });
+    QString message;
+    int calls = 0;
+    try {
+        while (clock.elapsed() < 20000) {
+            ASSERT_EQ(cell->value(), Variant::real(42));
+            ++calls;
+        }
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    const qint64 failedAt = clock.elapsed();
+    killer.join();
+    EXPECT_GT(calls, 0);
+    EXPECT_TRUE(message.contains(QStringLiteral("stopped"))) << message.toStdString();
+    EXPECT_LT(failedAt - killedAt, 5000);
+
+    QElapsedTimer later;
+    later.start();
+    EXPECT_EQ(errorOf([&] { cell->value(); }), message);
+    EXPECT_FALSE(errorOf([&] { app->setVisible(false); }).isEmpty());
+    for (const WindowInfo &w : env().automation->topLevelWindows())
+        EXPECT_FALSE(w.title.startsWith(QStringLiteral("invoice.xlsx")))
+            << "the dead office's window";
+    EXPECT_LT(later.elapsed(), 1000);
+    EXPECT_FALSE(processExists(pid)) << "reaped";
+    EXPECT_FALSE(QFile::exists(env().path(QStringLiteral(".~lock.invoice.xlsx#"))))
+        << "the killed office's lock on the workbook is removed";
+}
+
+TEST_F(CalcOffice, ReleasingAnInvisibleApplicationEndsItsOffice)
+{
+    auto app = env().automation->createApplication();
+    const pid_t pid = CalcEnvironment::office(*app)->pid();
+    ASSERT_TRUE(processExists(pid));
+    app.reset();
+    EXPECT_FALSE(processExists(pid));
+}
+
+TEST_F(CalcOffice, OfficeThatDoesNotAnswerIsStoppedAfterTheCallTimeout)
+{
+    CalcOptions options = env().options();
+    options.callTimeoutMs = 2000;
+    auto automation = createCalcAutomation(options);
+    auto app = automation->createApplication();
+    auto workbook = app->workbooksOpen(env().workbookPath());
+    auto cell = workbook->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"));
+    const pid_t pid = CalcEnvironment::office(*app)->pid();
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
+    const QString message = errorOf([&] { cell->value(); });
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_TRUE(message.contains(QStringLiteral("did not answer within 2 seconds")))
+        << message.toStdString();
+    EXPECT_GE(elapsed, 1900);
+    EXPECT_LT(elapsed, 8000);
+
+    timer.restart();
+    EXPECT_EQ(errorOf([&] { cell->value(); }), message);
+    EXPECT_TRUE(automation->topLevelWindows().empty());
+    EXPECT_LT(timer.elapsed(), 1000);
+    for (int i = 0; i < 100 && processExists(pid); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(processExists(pid)) << "killed and reaped";
+}
+
+TEST_F(CalcOffice, StartFailuresAreErrors)
+{
+    // The silent office sleeps for a time that marks this run.
+    const QByteArray marker = "3600." + QByteArray::number(QCoreApplication::applicationPid());
+    auto script = [](const QString &name, const QByteArray &body) {
+        const QString path = env().path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("#!/bin/sh\n") + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const struct {
+        QString program;
+        int startTimeoutMs;
+        QString expected;
+    } cases[] = {
+        {env().path(QStringLiteral("no-such-office")), 60000, QStringLiteral("was not found")},
+        {script(QStringLiteral("failing-office"), "exit 3"), 60000,
+         QStringLiteral("stopped while starting (exit status 3)")},
+        {script(QStringLiteral("silent-office"), "exec sleep " + marker), 1500,
+         QStringLiteral("did not start within 2 seconds")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        CalcOptions options = env().options();
+        options.officeProgram = c.program;
+        options.startTimeoutMs = c.startTimeoutMs;
+        auto automation = createCalcAutomation(options);
+        QElapsedTimer timer;
+        timer.start();
+        const QString message = errorOf([&] { automation->createApplication(); });
+        EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_TRUE(automation->topLevelWindows().empty());
+    }
+    // The office that did not start in time has been stopped.
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(cmdline.readAll().contains(marker))
+                << "left running: " << entry.toStdString();
+        }
+    }
+}
+
+TEST_F(CalcOffice, VisibleWindowCarriesTheDocumentTitle)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    CalcOptions options = env().options();
+    options.headless = false;
+    auto automation = createCalcAutomation(options);
+    auto app = automation->createApplication();
+    const pid_t pid = CalcEnvironment::office(*app)->pid();
+    const QString path = env().path(QStringLiteral("visible.xlsx"));
+    ASSERT_TRUE(QFile::copy(env().workbookPath(), path));
+
+    app->setVisible(true);
+    auto workbook = app->workbooksOpen(path);
+    const QString title = QStringLiteral("visible.xlsx - LibreOffice Calc");
+    auto shown = [&] {
+        for (const WindowInfo &w : automation->topLevelWindows()) {
+            if (w.title == title)
+                return w.visible;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(isSpreadsheetWindowOpen(*automation));
+    app->setVisible(false);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(isSpreadsheetWindowOpen(*automation));
+    app->setVisible(true);
+    EXPECT_TRUE(shown());
+    // Pasting formats goes through the office's clipboard, here the display's.
+    auto invoice = workbook->worksheets(QStringLiteral("Invoice"));
+    invoice->range(QStringLiteral("F12"))->setValue(QStringLiteral("7"));
+    invoice->range(QStringLiteral("C2"))->copy();
+    invoice->range(QStringLiteral("F12"))->pasteSpecial(xlPasteFormats);
+    EXPECT_EQ(invoice->range(QStringLiteral("F12"))->value(), Variant::real(7));
+    EXPECT_EQ(cellProperty<sal_Int32>(*app, *workbook, "Invoice", "F12", "CellBackColor"),
+              0xFFFF00);
+    invoice->range(QStringLiteral("F12"))->pasteSpecial(xlPasteAll);
+    EXPECT_EQ(invoice->range(QStringLiteral("F12"))->value(), Variant::real(3.14159));
+    workbook->close(false);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(isSpreadsheetWindowOpen(*automation));
+    app->quit();
+    EXPECT_FALSE(processExists(pid));
+}
+
+} // namespace
+} // namespace excel::calc::test
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    excel::calc::test::CalcEnvironment::instance = new excel::calc::test::CalcEnvironment;
+    testing::AddGlobalTestEnvironment(excel::calc::test::CalcEnvironment::instance);
+    return RUN_ALL_TESTS();
+}

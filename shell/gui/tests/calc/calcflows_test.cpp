@@ -1,0 +1,300 @@
+// The window's flows driving a real LibreOffice Calc: opening the installed
+// templates, the positions scan, the XRechnung flow from the click to the
+// written file, and noticing that the user closed Calc's window.
+
+#include "tform1.h"
+
+#include <calcautomation.h>
+#include <fixedclock.h>
+#include <installation.h>
+#include <opening.h>
+#include <recordingdesktop.h>
+#include <x11windows.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using excel::Variant;
+
+const QString ExampleNumber = QStringLiteral("2025-01-4711");
+
+// Records what the window hands to the desktop, but really starts programs.
+class StartingDesktop : public testsupport::RecordingDesktop
+{
+public:
+    bool startProgram(const QString &program, const QStringList &arguments) override
+    {
+        RecordingDesktop::startProgram(program, arguments);
+        return QProcess::startDetached(program, arguments);
+    }
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An installed tool in a temporary folder: templates, e-invoice folder, the
+// machine-wide registry, a stand-in validator that writes down its arguments,
+// and a window over a real Calc.
+class CalcFlows : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        installDir = dir.filePath(QStringLiteral("install"));
+        QDir().mkpath(installDir + QStringLiteral("/Templates"));
+        for (const char *name : {"Rechnung.xlsx", "Beispielrechnung.xlsx"}) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TEMPLATE_DIR "/") + QLatin1String(name),
+                                    installDir + QStringLiteral("/Templates/") +
+                                        QLatin1String(name)));
+        }
+        files = {dir.filePath(QStringLiteral("etc/machine.reg")),
+                 dir.filePath(QStringLiteral("user.reg"))};
+        shell::registerInstallation(files, installDir);
+
+        const QString validatorDir = dir.filePath(QStringLiteral("validator"));
+        QDir().mkpath(validatorDir);
+        validatorLog = dir.filePath(QStringLiteral("validator.log"));
+        QFile script(validatorDir + QStringLiteral("/PravexPdfValidator.exe"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                     validatorLog.toUtf8() + ".tmp\"\nmv \"" + validatorLog.toUtf8() +
+                     ".tmp\" \"" + validatorLog.toUtf8() + "\"\n");
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        script.close();
+        shell::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
+                                     QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator"),
+                                     true));
+        registry.writeString(QStringLiteral("PravexPdfValidator.exe"), validatorDir);
+
+        shell::WorkbookOpened = false;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        automation.reset();
+        shell::WorkbookOpened = false;
+        QLocale::setDefault(QLocale::c());
+    }
+
+    shell::TForm1 &start(bool visible = false)
+    {
+        excel::calc::CalcOptions options;
+        options.profileRoot = dir.filePath(QStringLiteral("profiles"));
+        options.headless = !visible;
+        automation = excel::calc::createCalcAutomation(options);
+        form = std::make_unique<shell::TForm1>(
+            shell::FormServices{*automation, files, dialogs, desktop, clock, random});
+        return *form;
+    }
+
+    shell::TForm1 &openTemplate(const char *name, bool visible = false)
+    {
+        shell::TForm1 &window = start(visible);
+        dialogs.chosenTemplate = templatePath(name);
+        window.ButtonOpenExcel->click();
+        return window;
+    }
+
+    QString templatePath(const char *name) const
+    {
+        return installDir + QStringLiteral("/Templates/") + QLatin1String(name);
+    }
+
+    QString cellText(const QString &address) { return form->GetCellText(address); }
+
+    QTemporaryDir dir;
+    QString installDir;
+    QString validatorLog;
+    shell::RegistryFiles files;
+    testsupport::RecordingDialogs dialogs;
+    StartingDesktop desktop;
+    testsupport::FixedClock clock;
+    testsupport::ScriptedRandom random;
+    std::unique_ptr<excel::Automation> automation;
+    std::unique_ptr<shell::TForm1> form;
+};
+
+TEST_F(CalcFlows, theEmptyTemplateGetsNewNumbersAndBothSheetsAreBound)
+{
+    random.draws = {3711, 2807};
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
+    EXPECT_TRUE(shell::WorkbookOpened);
+    ASSERT_TRUE(window.FWorksheet && window.FPositionsSheet);
+    EXPECT_EQ(cellText(QStringLiteral("E21")), QStringLiteral("2026-02-4711"));
+    EXPECT_EQ(cellText(QStringLiteral("E23")), QStringLiteral("3807"));
+    EXPECT_EQ(cellText(QStringLiteral("E24")), QStringLiteral("k.A."));
+    EXPECT_EQ(window.FNextPasteRow, 8);
+    EXPECT_EQ(window.FPositions, 1);
+    EXPECT_TRUE(window.TimerExcelCheck->isActive());
+}
+
+TEST_F(CalcFlows, theExampleKeepsItsNumbersAndHasThreeBlocks)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+
+    EXPECT_TRUE(random.ranges.isEmpty());
+    EXPECT_EQ(cellText(QStringLiteral("E21")), ExampleNumber);
+    EXPECT_EQ(cellText(QStringLiteral("E23")), QStringLiteral("4711"));
+    EXPECT_EQ(window.FNextPasteRow, 20);
+    EXPECT_EQ(window.FPositions, 3);
+}
+
+TEST_F(CalcFlows, blankCellsAreThoseCalcHandsOutEmptyOrBlank)
+{
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    ASSERT_TRUE(window.FWorksheet);
+    struct Case
+    {
+        const char *typed;
+        bool blank;
+    };
+    const Case cases[] = {{"", true}, {"   ", true}, {"2024-11-1234", false}, {"0", false},
+                          {"x", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        window.FWorksheet->range(QStringLiteral("E21"))->setValue(QString::fromUtf8(c.typed));
+        EXPECT_EQ(excel::isBlankCell(*window.FWorksheet, QStringLiteral("E21"), QLocale()),
+                  c.blank);
+    }
+}
+
+TEST_F(CalcFlows, theScanFindsTheLabelOnARealSheet)
+{
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    ASSERT_TRUE(window.FPositionsSheet);
+    auto setLabel = [&](int row, const char *text) {
+        window.FPositionsSheet->cells(row, 10)->setValue(QString::fromUtf8(text));
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, const char *>> labels;
+        qint32 next;
+        qint32 positions;
+    };
+    // Each case starts from the template: the label in J8 only.
+    const Case cases[] = {
+        {"template", {}, 8, 1},
+        {"no label", {{8, ""}}, 8, 1},
+        {"padded", {{8, ""}, {14, "  Summe: "}}, 14, 2},
+        {"capitals", {{8, ""}, {14, "SUMME:"}}, 8, 1},
+        {"two labels", {{14, "Summe:"}, {20, "Summe:"}}, 8, 1},
+        {"row 5", {{8, ""}, {5, "Summe:"}}, 5, 1},
+        {"row 10", {{8, ""}, {10, "Summe:"}}, 10, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[row, text] : c.labels)
+            setLabel(row, text);
+        window.FNextPasteRow = 8;
+        window.FPositions = 1;
+        window.InitPositionLines();
+        EXPECT_EQ(window.FNextPasteRow, c.next);
+        EXPECT_EQ(window.FPositions, c.positions);
+        for (const auto &[row, text] : c.labels)
+            setLabel(row, "");
+        setLabel(8, "Summe:");
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(CalcFlows, aWorkbookWithoutTheInvoiceSheetStaysOpenUnbound)
+{
+    const QString other = dir.filePath(QStringLiteral("Tabelle.csv"));
+    QFile csv(other);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("a,b\n1,2\n");
+    csv.close();
+    shell::TForm1 &window = start();
+    dialogs.chosenTemplate = other;
+    window.ButtonOpenExcel->click();
+
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Error while opening Excel."));
+    EXPECT_TRUE(window.FExcelApp);
+    EXPECT_TRUE(window.FWorkbook);
+    EXPECT_FALSE(window.FWorksheet);
+    EXPECT_FALSE(shell::WorkbookOpened);
+}
+
+TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonXRechnung->click();
+
+    const QString file =
+        installDir + QStringLiteral("/einvoices/factur-x_Rg-") + ExampleNumber + ".xml";
+    EXPECT_EQ(contentOf(file), contentOf(QStringLiteral(EXPECTED_DIR "/xrechnung_de_DE.xml")));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("XRechnung successfully created: ") + file);
+    EXPECT_EQ(desktop.openedFiles, QStringList({file}));
+    const QString commandLine = QStringLiteral("\"") + desktop.started.value(0).program +
+                                QStringLiteral("\" -mode \"hidden\" -infile \"") + file +
+                                QLatin1Char('"');
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Calling Validator: ") + commandLine);
+
+    for (int i = 0; i < 100 && !QFile::exists(validatorLog); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(contentOf(validatorLog), "-mode\nhidden\n-infile\n" + file.toUtf8() + "\n");
+
+    // Asked again, the answer No leaves the file alone and calls nothing.
+    QFile::remove(validatorLog);
+    QFile::resize(file, 10);
+    dialogs.shown.clear();
+    dialogs.answers = {shell::MessageAnswer::No};
+    window.ButtonXRechnung->click();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(QFileInfo(file).size(), 10);
+    EXPECT_EQ(desktop.started.size(), 1);
+}
+
+TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
+    ASSERT_TRUE(shell::WorkbookOpened);
+    window.show();
+
+    // Calc's window shows: the tool comes to the front once and stops looking.
+    for (int i = 0; i < 200 && window.TimerExcelCheck->isActive(); ++i)
+        QTest::qWait(50);
+    EXPECT_FALSE(window.TimerExcelCheck->isActive());
+
+    // While it shows, closing the tool asks first.
+    dialogs.answers = {shell::MessageAnswer::No};
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+
+    // The user closes Calc's window; within one tick everything is let go.
+    ASSERT_GT(testsupport::closeWindowsTitled(QStringLiteral("- LibreOffice Calc")), 0);
+    for (int i = 0; i < 100 && shell::WorkbookOpened; ++i)
+        QTest::qWait(50);
+    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet ||
+                 window.FPositionsSheet);
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel was closed. Connections were cleaned up."));
+
+    // Now closing asks nothing.
+    dialogs.shown.clear();
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+} // namespace
