@@ -16,7 +16,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // Writes block n's data and note rows, as the positions sheet lays them out.
 void fillBlock(excel::Worksheet &sheet, int n)

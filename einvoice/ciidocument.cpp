@@ -62,6 +62,32 @@ private:
     const QLocale &m_locale;
 };
 
+// The part both trade parties end with. Built as a braced list, so its cells
+// are read in this order.
+struct PartyAddress {
+    QString postcode;
+    QString street;
+    QString city;
+    QString email;
+    QString vatId;
+};
+
+void addAddressAndRegistration(DocumentLines &lines, const PartyAddress &party)
+{
+    lines.add(16, {u"<ram:PostalTradeAddress>"});
+    lines.add(20, {u"<ram:PostcodeCode>", party.postcode, u"</ram:PostcodeCode>"});
+    lines.add(20, {u"<ram:LineOne>", party.street, u"</ram:LineOne>"});
+    lines.add(20, {u"<ram:CityName>", party.city, u"</ram:CityName>"});
+    lines.add(20, {u"<ram:CountryID>DE</ram:CountryID>"});
+    lines.add(16, {u"</ram:PostalTradeAddress>"});
+    lines.add(16, {u"<ram:URIUniversalCommunication>"});
+    lines.add(20, {u"<ram:URIID schemeID=\"EM\">", party.email, u"</ram:URIID>"});
+    lines.add(16, {u"</ram:URIUniversalCommunication>"});
+    lines.add(16, {u"<ram:SpecifiedTaxRegistration>"});
+    lines.add(20, {u"<ram:ID schemeID=\"VA\">", party.vatId, u"</ram:ID>"});
+    lines.add(16, {u"</ram:SpecifiedTaxRegistration>"});
+}
+
 QString buildDocument(Profile profile, const InvoiceWorkbook &invoice, const QLocale &locale,
                       const ReportFailure &reportFailure)
 {
@@ -149,18 +175,9 @@ QString buildDocument(Profile profile, const InvoiceWorkbook &invoice, const QLo
     lines.add(24, {u"<ram:URIID>", cells.text(SellerEmail), u"</ram:URIID>"});
     lines.add(20, {u"</ram:EmailURIUniversalCommunication>"});
     lines.add(16, {u"</ram:DefinedTradeContact>"});
-    lines.add(16, {u"<ram:PostalTradeAddress>"});
-    lines.add(20, {u"<ram:PostcodeCode>", cells.text(SellerPostcode), u"</ram:PostcodeCode>"});
-    lines.add(20, {u"<ram:LineOne>", cells.text(SellerStreet), u"</ram:LineOne>"});
-    lines.add(20, {u"<ram:CityName>", cells.text(SellerCity), u"</ram:CityName>"});
-    lines.add(20, {u"<ram:CountryID>DE</ram:CountryID>"});
-    lines.add(16, {u"</ram:PostalTradeAddress>"});
-    lines.add(16, {u"<ram:URIUniversalCommunication>"});
-    lines.add(20, {u"<ram:URIID schemeID=\"EM\">", cells.text(SellerEmail), u"</ram:URIID>"});
-    lines.add(16, {u"</ram:URIUniversalCommunication>"});
-    lines.add(16, {u"<ram:SpecifiedTaxRegistration>"});
-    lines.add(20, {u"<ram:ID schemeID=\"VA\">", sellerVatId, u"</ram:ID>"});
-    lines.add(16, {u"</ram:SpecifiedTaxRegistration>"});
+    addAddressAndRegistration(lines,
+                              {cells.text(SellerPostcode), cells.text(SellerStreet),
+                               cells.text(SellerCity), cells.text(SellerEmail), sellerVatId});
     lines.add(12, {u"</ram:SellerTradeParty>"});
     lines.add(12, {u"<ram:BuyerTradeParty>"});
     lines.add(16, {u"<ram:ID>", cells.text(CustomerNumber), u"</ram:ID>"});
@@ -171,18 +188,9 @@ QString buildDocument(Profile profile, const InvoiceWorkbook &invoice, const QLo
     lines.add(24, {u"<ram:URIID>", cells.text(BuyerEmail), u"</ram:URIID>"});
     lines.add(20, {u"</ram:EmailURIUniversalCommunication>"});
     lines.add(16, {u"</ram:DefinedTradeContact>"});
-    lines.add(16, {u"<ram:PostalTradeAddress>"});
-    lines.add(20, {u"<ram:PostcodeCode>", cells.text(BuyerPostcode), u"</ram:PostcodeCode>"});
-    lines.add(20, {u"<ram:LineOne>", cells.text(BuyerStreet), u"</ram:LineOne>"});
-    lines.add(20, {u"<ram:CityName>", cells.text(BuyerCity), u"</ram:CityName>"});
-    lines.add(20, {u"<ram:CountryID>DE</ram:CountryID>"});
-    lines.add(16, {u"</ram:PostalTradeAddress>"});
-    lines.add(16, {u"<ram:URIUniversalCommunication>"});
-    lines.add(20, {u"<ram:URIID schemeID=\"EM\">", cells.text(BuyerEmail), u"</ram:URIID>"});
-    lines.add(16, {u"</ram:URIUniversalCommunication>"});
-    lines.add(16, {u"<ram:SpecifiedTaxRegistration>"});
-    lines.add(20, {u"<ram:ID schemeID=\"VA\">", cells.text(BuyerVatId), u"</ram:ID>"});
-    lines.add(16, {u"</ram:SpecifiedTaxRegistration>"});
+    addAddressAndRegistration(lines, {cells.text(BuyerPostcode), cells.text(BuyerStreet),
+                                      cells.text(BuyerCity), cells.text(BuyerEmail),
+                                      cells.text(BuyerVatId)});
     lines.add(12, {u"</ram:BuyerTradeParty>"});
     lines.add(8, {u"</ram:ApplicableHeaderTradeAgreement>"});
     lines.add(8, {u"<ram:ApplicableHeaderTradeDelivery>"});

@@ -19,7 +19,8 @@
 #include <stdexcept>
 #include <vector>
 
-namespace excel {
+namespace excel
+{
 
 class Error : public std::runtime_error
 {
@@ -130,8 +131,7 @@ public:
 };
 
 // A top-level window of the spreadsheet application.
-struct WindowInfo
-{
+struct WindowInfo {
     QString title;
     bool visible = false;
 };

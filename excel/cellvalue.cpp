@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-namespace excel {
+namespace excel
+{
 
-namespace {
+namespace
+{
 
 const QDate OleEpoch(1899, 12, 30);
 
@@ -86,8 +88,7 @@ QString valueToText(const Variant &value, const QLocale &locale)
     case Variant::Type::Integer:
         return QString::number(value.integerValue());
     case Variant::Type::Double:
-        return withDecimalSeparator(
-            QString::number(value.realValue(), 'g', 15).toUpper(), locale);
+        return withDecimalSeparator(QString::number(value.realValue(), 'g', 15).toUpper(), locale);
     case Variant::Type::Currency:
         return currencyToText(value.currencyValue(), locale);
     case Variant::Type::Date:

@@ -8,7 +8,8 @@
 #include <QLocale>
 #include <QString>
 
-namespace excel {
+namespace excel
+{
 
 // Under the locale:
 // - empty and null give the empty text, a text itself, an integer its digits;

@@ -1,8 +1,10 @@
 #include "liveness.h"
 
-namespace excel {
+namespace excel
+{
 
-namespace {
+namespace
+{
 // A title is read into a buffer of 256 UTF-16 units, terminator included.
 constexpr int TitleBufferChars = 255;
 } // namespace

@@ -4,7 +4,8 @@
 
 #include "automation.h"
 
-namespace excel {
+namespace excel
+{
 
 // True when the first 255 characters of the title contain the mark,
 // compared case-sensitively.
@@ -15,8 +16,7 @@ bool titleCarriesMark(const QString &title, const QString &mark);
 bool isSpreadsheetWindowOpen(Automation &automation);
 
 // The four references the main window holds to the application.
-struct References
-{
+struct References {
     std::shared_ptr<Application> &app;
     std::shared_ptr<Workbook> &workbook;
     std::shared_ptr<Worksheet> &worksheet;

@@ -2,7 +2,8 @@
 
 #include "cellvalue.h"
 
-namespace excel {
+namespace excel
+{
 
 bool isBlankCell(Worksheet &sheet, const QString &address, const QLocale &locale)
 {

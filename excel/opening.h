@@ -4,7 +4,8 @@
 
 #include <QLocale>
 
-namespace excel {
+namespace excel
+{
 
 // Whether a cell counts as blank before the tool stamps a number into it:
 // its value is empty; else, read again, null; else, read a third time and

@@ -1,9 +1,12 @@
 #include "variant.h"
 
-namespace excel {
+namespace excel
+{
 
-namespace {
-template <typename T> T held(const std::variant<std::monostate, QString, qint64, double, bool, int> &v)
+namespace
+{
+template <typename T>
+T held(const std::variant<std::monostate, QString, qint64, double, bool, int> &v)
 {
     if (const T *p = std::get_if<T>(&v))
         return *p;
@@ -74,14 +77,29 @@ Variant Variant::error(int code)
     return v;
 }
 
-QString Variant::textValue() const { return m_type == Type::Text ? held<QString>(m_value) : QString(); }
-qint64 Variant::integerValue() const { return m_type == Type::Integer ? held<qint64>(m_value) : 0; }
+QString Variant::textValue() const
+{
+    return m_type == Type::Text ? held<QString>(m_value) : QString();
+}
+qint64 Variant::integerValue() const
+{
+    return m_type == Type::Integer ? held<qint64>(m_value) : 0;
+}
 double Variant::realValue() const
 {
     return (m_type == Type::Double || m_type == Type::Date) ? held<double>(m_value) : 0.0;
 }
-qint64 Variant::currencyValue() const { return m_type == Type::Currency ? held<qint64>(m_value) : 0; }
-bool Variant::booleanValue() const { return m_type == Type::Boolean && held<bool>(m_value); }
-int Variant::errorCode() const { return m_type == Type::Error ? held<int>(m_value) : 0; }
+qint64 Variant::currencyValue() const
+{
+    return m_type == Type::Currency ? held<qint64>(m_value) : 0;
+}
+bool Variant::booleanValue() const
+{
+    return m_type == Type::Boolean && held<bool>(m_value);
+}
+int Variant::errorCode() const
+{
+    return m_type == Type::Error ? held<int>(m_value) : 0;
+}
 
 } // namespace excel

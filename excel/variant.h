@@ -4,7 +4,8 @@
 
 #include <variant>
 
-namespace excel {
+namespace excel
+{
 
 // A cell value as the spreadsheet hands it out: what Excel's automation
 // returns as a VARIANT. Dates are OLE Automation dates (days since
@@ -34,8 +35,8 @@ public:
     // value otherwise; callers switch on type() first.
     QString textValue() const;
     qint64 integerValue() const;
-    double realValue() const;       // Double and Date
-    qint64 currencyValue() const;   // ten-thousandths
+    double realValue() const;     // Double and Date
+    qint64 currencyValue() const; // ten-thousandths
     bool booleanValue() const;
     int errorCode() const;
 

@@ -4,9 +4,11 @@
 
 #include <QStringList>
 
-namespace positions {
+namespace positions
+{
 
-namespace {
+namespace
+{
 
 // Splits at the delimiter and at line breaks; a part enclosed in single or
 // double quotation marks is kept whole, without its quotes. Empty pieces are

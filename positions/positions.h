@@ -9,7 +9,8 @@
 #include <QLocale>
 #include <QString>
 
-namespace positions {
+namespace positions
+{
 
 inline const QString SheetName = QStringLiteral("MoreInvoicePositions");
 inline const QString SumLabel = QStringLiteral("Summe:");

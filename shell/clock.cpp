@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-namespace shell {
+namespace shell
+{
 
 SeededRandom::SeededRandom()
     : m_engine(std::mt19937::result_type(

@@ -7,7 +7,8 @@
 
 #include <random>
 
-namespace shell {
+namespace shell
+{
 
 class Clock
 {

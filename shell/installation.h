@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace shell {
+namespace shell
+{
 
 // The machine-wide key under which the tool's install folder is registered.
 inline const QString InstallKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Quillmark");

@@ -2,7 +2,8 @@
 
 #include "settings.h"
 
-namespace shell {
+namespace shell
+{
 
 QString languageCodeFor(const QLocale &locale)
 {
@@ -12,7 +13,7 @@ QString languageCodeFor(const QLocale &locale)
 QString documentationPageFor(const QString &languageCode)
 {
     return languageCode == QLatin1String("de") ? settings::DocumentationPageGerman
-                                                : settings::DocumentationPageEnglish;
+                                               : settings::DocumentationPageEnglish;
 }
 
 } // namespace shell

@@ -3,7 +3,8 @@
 #include <QLocale>
 #include <QString>
 
-namespace shell {
+namespace shell
+{
 
 // "de" for every German locale (Germany, Austria, Switzerland, ...), "en"
 // for every other one, the C locale included.

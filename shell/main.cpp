@@ -15,8 +15,7 @@ int main(int argc, char *argv[])
     excel::calc::CalcOptions office;
     office.profileRoot = shell::officeProfileRoot();
     office.headless = false;
-    const std::unique_ptr<excel::Automation> automation =
-        excel::calc::createCalcAutomation(office);
+    const std::unique_ptr<excel::Automation> automation = excel::calc::createCalcAutomation(office);
 
     shell::QtDialogs dialogs;
     shell::QtDesktop desktop;

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace shell {
+namespace shell
+{
 
 RegistryFiles installedRegistryFiles(const QString &programDir)
 {

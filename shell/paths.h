@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace shell {
+namespace shell
+{
 
 // The registry files of an installed tool: the machine-wide root beside the
 // installation (<prefix>/etc/quillmark/HKEY_LOCAL_MACHINE.reg, written by the

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-namespace shell::settings {
+namespace shell::settings
+{
 
 inline const QString WindowCaption = QStringLiteral("Pravex Quillmark Version 1.1.0.164");
 
@@ -17,7 +18,8 @@ inline const QString DocumentationPageEnglish =
     QStringLiteral("https://www.pravex.example/en/quillmark/documentation");
 
 // The one-line notice of the link label.
-inline const QString LinkLabelText = QStringLiteral("Pravex Works: Quillmark documentation and help");
+inline const QString LinkLabelText =
+    QStringLiteral("Pravex Works: Quillmark documentation and help");
 
 // The maker's download page for the e-invoice validator.
 inline const QString ValidatorDownloadPage =

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell {
+namespace shell
+{
 
 enum class MessageKind { Warning, Error, Information };
 enum class MessageButtons { Ok, YesNo };

@@ -38,7 +38,6 @@ QString build(InvoiceFixture &fixture, Profile profile, const QLocale &locale = 
     return profile == Profile::Zugferd ? fixture.zugferd(locale) : fixture.xrechnung(locale);
 }
 
-
 // --- the document as a whole ---------------------------------------------------
 
 TEST(DocumentLayout, hasItsLineCountForEachBlockCount)

@@ -264,8 +264,10 @@ OfficeInstance::Scope::~Scope()
         m_office.m_deadline.reset();
         if (m_office.m_statistics) {
             ++m_office.m_statistics->calls;
-            m_office.m_statistics->nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                steady_clock::now() - m_office.m_callStart).count();
+            m_office.m_statistics->nanoseconds +=
+                std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now() -
+                                                                     m_office.m_callStart)
+                    .count();
         }
     }
 }

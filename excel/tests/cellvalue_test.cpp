@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using excel::Variant;
 
@@ -11,8 +12,7 @@ TEST(CellValueToText, followsTheLocale)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale us(QLocale::English, QLocale::UnitedStates);
-    struct Case
-    {
+    struct Case {
         const char *name;
         Variant value;
         const char *german;

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(TitleMark, isACaseSensitiveSubstringOfTheFirst255Characters)
 {
     const QString mark = QStringLiteral("- LibreOffice Calc");
-    struct Case
-    {
+    struct Case {
         const char *name;
         QString title;
         bool carries;
@@ -26,7 +26,8 @@ TEST(TitleMark, isACaseSensitiveSubstringOfTheFirst255Characters)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(excel::titleCarriesMark(c.title, mark), c.carries);
     }
-    EXPECT_TRUE(excel::titleCarriesMark(QStringLiteral("Book1 - Excel"), QStringLiteral("- Excel")));
+    EXPECT_TRUE(
+        excel::titleCarriesMark(QStringLiteral("Book1 - Excel"), QStringLiteral("- Excel")));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "validator.h"
 
-#include "testhelpers.h"
+#include <testfiles.h>
 
 #include <recordingdesktop.h>
 #include <settings.h>
@@ -14,9 +14,9 @@
 
 using output::RunValidator;
 using output::ValidatorContext;
-using outputtest::writeBytes;
 using shell::MessageButtons;
 using shell::MessageKind;
+using testsupport::writeBytes;
 
 namespace
 {

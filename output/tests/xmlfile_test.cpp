@@ -1,6 +1,6 @@
 #include "xmlfile.h"
 
-#include "testhelpers.h"
+#include <testfiles.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +22,8 @@
 using output::FileError;
 using output::SaveXmlFile;
 using output::StripUtf8Bom;
-using outputtest::readBytes;
-using outputtest::writeBytes;
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 namespace
 {

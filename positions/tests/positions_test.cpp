@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using excel::Variant;
 
-struct ScanCase
-{
+struct ScanCase {
     const char *name;
     std::vector<std::pair<QString, Variant>> cells;
     qint32 nextPasteRow;
@@ -22,8 +22,8 @@ struct ScanCase
 class SumRowScan : public testing::Test
 {
 protected:
-    std::shared_ptr<testsupport::FakeWorksheet> sheetWith(
-        const std::vector<std::pair<QString, Variant>> &cells)
+    std::shared_ptr<testsupport::FakeWorksheet>
+    sheetWith(const std::vector<std::pair<QString, Variant>> &cells)
     {
         workbook = automation.addWorkbook(QStringLiteral("/w.xlsx"));
         auto sheet = workbook->addSheet(positions::SheetName);
@@ -51,7 +51,10 @@ TEST_F(SumRowScan, findsTheUppermostExactLabel)
         {"blanks and tabs around", {{"A1", text("x")}, {"J14", text(" \tSumme:\r\n")}}, 14, 2},
         {"capitals", {{"A1", text("x")}, {"J14", text("SUMME:")}}, 8, 1},
         {"blank before the colon", {{"A1", text("x")}, {"J14", text("Summe :")}}, 8, 1},
-        {"two labels", {{"A1", text("x")}, {"J14", text("Summe:")}, {"J26", text("Summe:")}}, 14, 2},
+        {"two labels",
+         {{"A1", text("x")}, {"J14", text("Summe:")}, {"J26", text("Summe:")}},
+         14,
+         2},
         {"label in row 5", {{"A1", text("x")}, {"J5", text("Summe:")}}, 5, 1},
         {"label in row 10", {{"A1", text("x")}, {"J10", text("Summe:")}}, 10, 1},
         {"label in row 1", {{"J1", text("Summe:")}, {"J20", text("Summe:")}}, 1, 1},
@@ -88,8 +91,7 @@ TEST_F(SumRowScan, aWorkbookWithoutThePositionsSheetFails)
 
 TEST(PrintAreaRows, readsAbsoluteAreasAndKeepsTheDefaultsOtherwise)
 {
-    struct Case
-    {
+    struct Case {
         const char *address;
         qint32 first;
         qint32 last;

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shell {
+namespace shell
+{
 
 TFormResizer::TFormResizer(QWidget *form) : m_form(form) {}
 

@@ -19,7 +19,8 @@
 
 #include <vector>
 
-namespace shell {
+namespace shell
+{
 
 class TFormResizer
 {
@@ -37,8 +38,7 @@ public:
     QSize designedSize() const { return m_designed; }
 
 private:
-    struct Recorded
-    {
+    struct Recorded {
         QPointer<QWidget> widget;
         QRect geometry;
         qreal pointSize;

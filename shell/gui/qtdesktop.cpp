@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QUrl>
 
-namespace shell {
+namespace shell
+{
 
 MessageBoxTexts messageBoxTexts(MessageKind kind, const QLocale &locale)
 {
@@ -31,8 +32,7 @@ MessageBoxTexts messageBoxTexts(MessageKind kind, const QLocale &locale)
     return texts;
 }
 
-MessageAnswer QtDialogs::messageBox(MessageKind kind, const QString &text,
-                                    MessageButtons buttons)
+MessageAnswer QtDialogs::messageBox(MessageKind kind, const QString &text, MessageButtons buttons)
 {
     const MessageBoxTexts texts = messageBoxTexts(kind, QLocale());
     QMessageBox box(m_owner);

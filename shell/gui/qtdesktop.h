@@ -10,7 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace shell {
+namespace shell
+{
 
 // Captions and button labels follow the user's language: German under a
 // German locale ("Warnung", "Fehler", "Informationen", "&Ja", "&Nein"),
@@ -30,8 +31,7 @@ private:
     QPointer<QFileDialog> m_fileDialog;
 };
 
-struct MessageBoxTexts
-{
+struct MessageBoxTexts {
     QString caption;
     QString yes;
     QString no;

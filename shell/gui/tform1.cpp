@@ -17,18 +17,19 @@
 #include <QFileInfo>
 #include <QLocale>
 
-namespace shell {
+namespace shell
+{
 
 TForm1 *Form1 = nullptr;
 QString LanguageCode;
 bool WorkbookOpened = false;
 
-namespace {
+namespace
+{
 
 // At process end the application is let go once more, should the window
 // still exist then; after a normal close it has already been destroyed.
-struct ModuleFinalization
-{
+struct ModuleFinalization {
     ~ModuleFinalization()
     {
         if (Form1)
@@ -118,13 +119,13 @@ void TForm1::createComponents()
     };
     ButtonOpenExcel = button("ButtonOpenExcel", QStringLiteral("Open Excel Invoice Template"),
                              QRect(22, 25, 281, 41));
-    btnNewPositions = button(
-        "btnNewPositions",
-        QStringLiteral("New position under Map \"MoreInvoicePositions\""), QRect(22, 78, 281, 44));
-    ButtonZUGFeRD = button("ButtonZUGFeRD", QStringLiteral("Print ZUGFeRD"),
-                           QRect(22, 136, 281, 41));
-    ButtonXRechnung = button("ButtonXRechnung", QStringLiteral("Print XRechnung"),
-                             QRect(22, 190, 281, 41));
+    btnNewPositions =
+        button("btnNewPositions", QStringLiteral("New position under Map \"MoreInvoicePositions\""),
+               QRect(22, 78, 281, 44));
+    ButtonZUGFeRD =
+        button("ButtonZUGFeRD", QStringLiteral("Print ZUGFeRD"), QRect(22, 136, 281, 41));
+    ButtonXRechnung =
+        button("ButtonXRechnung", QStringLiteral("Print XRechnung"), QRect(22, 190, 281, 41));
     connect(ButtonOpenExcel, &QPushButton::clicked, this,
             [this] { runHandler(&TForm1::ButtonOpenExcelClick); });
     connect(ButtonXRechnung, &QPushButton::clicked, this,
@@ -201,8 +202,8 @@ void TForm1::FormClose(bool &canClose)
 {
     if (!WorkbookOpened || !IsExcelWindowOpen())
         return;
-    const MessageAnswer answer = m_services.dialogs.messageBox(
-        MessageKind::Warning, CloseQuestion, MessageButtons::YesNo);
+    const MessageAnswer answer =
+        m_services.dialogs.messageBox(MessageKind::Warning, CloseQuestion, MessageButtons::YesNo);
     if (answer == MessageAnswer::No)
         canClose = false;
 }
@@ -390,9 +391,10 @@ void TForm1::XRechnung_Erzeugen()
             return;
         }
         if (!usableInFileName(invoiceNumber)) {
-            showMessage(MessageKind::Warning,
-                        QStringLiteral("The invoice number in E21 holds a path separator and cannot "
-                                       "be used in a file name. Abort now!"));
+            showMessage(
+                MessageKind::Warning,
+                QStringLiteral("The invoice number in E21 holds a path separator and cannot "
+                               "be used in a file name. Abort now!"));
             return;
         }
 
@@ -409,8 +411,7 @@ void TForm1::XRechnung_Erzeugen()
             {FWorkbook.get(), FWorksheet.get(), FPositionsSheet.get(), FPositions}, QLocale(),
             [this](const QString &text) { showMessage(MessageKind::Error, text); });
         output::SaveXmlFile(document, fileName);
-        output::RunValidator(fileName, {m_services.registry, m_services.dialogs,
-                                        m_services.desktop,
+        output::RunValidator(fileName, {m_services.registry, m_services.dialogs, m_services.desktop,
                                         [this](const QString &text) { LogStatus(text); }});
 
         if (QFileInfo::exists(fileName)) {

@@ -22,11 +22,11 @@
 
 #include <memory>
 
-namespace shell {
+namespace shell
+{
 
 // Everything the window works with from outside, handed in at construction.
-struct FormServices
-{
+struct FormServices {
     excel::Automation &automation;
     RegistryFiles registry;
     Dialogs &dialogs;

@@ -4,7 +4,8 @@
 
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 const QString InstallPathKey =
     QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Quillmark\\");
@@ -52,8 +53,9 @@ TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
     shell::registerInstallation(files, installDir);
 
     EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, QStringLiteral("Path")), installDir);
-    EXPECT_EQ(shell::readRegistryString(files, validatorKey, QStringLiteral("PravexPdfValidator.exe")),
-              QStringLiteral("/opt/v"));
+    EXPECT_EQ(
+        shell::readRegistryString(files, validatorKey, QStringLiteral("PravexPdfValidator.exe")),
+        QStringLiteral("/opt/v"));
     EXPECT_EQ(shelltest::readBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml")),
               QByteArray("<x/>"));
 }

@@ -6,7 +6,8 @@
 
 #include <QList>
 
-namespace testsupport {
+namespace testsupport
+{
 
 class FixedClock : public shell::Clock
 {

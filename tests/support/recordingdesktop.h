@@ -10,10 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace testsupport {
-
-struct ShownMessage
+namespace testsupport
 {
+
+struct ShownMessage {
     shell::MessageKind kind;
     QString text;
     shell::MessageButtons buttons;
@@ -46,8 +46,7 @@ public:
     }
 };
 
-struct StartedProgram
-{
+struct StartedProgram {
     QString program;
     QStringList arguments;
 };

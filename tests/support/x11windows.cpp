@@ -6,9 +6,11 @@
 
 #include <vector>
 
-namespace testsupport {
+namespace testsupport
+{
 
-namespace {
+namespace
+{
 
 QString windowTitle(Display *display, Window window)
 {
@@ -19,8 +21,8 @@ QString windowTitle(Display *display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     QString title;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
         title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
         XFree(data);

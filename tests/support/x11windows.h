@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Asks every top-level window whose title contains the text to close, as
 // the close button of its frame does (WM_DELETE_WINDOW). Returns how many

@@ -3,6 +3,8 @@
 
 #include "schemacheck.h"
 
+#include <testfiles.h>
+
 #include <calcautomation.h>
 #include <ciidocument.h>
 #include <positions.h>
@@ -43,8 +45,8 @@ protected:
         qint32 nextPasteRow = 8;
         qint32 blocks = 1;
         positions::scanSumRow(*workbook, locale, nextPasteRow, blocks);
-        const einvoice::InvoiceWorkbook source{workbook.get(), invoice.get(),
-                                               positionsSheet.get(), blocks};
+        const einvoice::InvoiceWorkbook source{workbook.get(), invoice.get(), positionsSheet.get(),
+                                               blocks};
         const auto fail = [](const QString &text) { ADD_FAILURE() << text.toStdString(); };
         return xrechnung ? einvoice::BuildXRechnungXml(source, locale, fail)
                          : einvoice::BuildZugferdXml(source, locale, fail);
@@ -72,8 +74,7 @@ TEST_F(ExampleInvoice, givesTheCheckedDocumentsInBothProfilesAndLocales)
         SCOPED_TRACE(c.file);
         const QString document = build(c.xrechnung, c.locale);
         einvoicetest::expectDocumentFile(document, QStringLiteral(EXPECTED_DIR),
-                                         QString::fromLatin1(c.file),
-                                         QStringLiteral(ACTUAL_DIR));
+                                         QString::fromLatin1(c.file), QStringLiteral(ACTUAL_DIR));
         EXPECT_EQ(einvoicetest::schemaErrors(document), QString());
     }
 }

@@ -3,20 +3,18 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 
-namespace {
-
-struct Placed
+namespace
 {
+
+struct Placed {
     const char *name;
     QRect designed;
 };
 
 // The designed places of the controls, relative to their parents.
 const Placed DesignedControls[] = {
-    {"GroupBox1", {27, 42, 315, 249}},
-    {"ButtonOpenExcel", {22, 25, 281, 41}},
-    {"btnNewPositions", {22, 78, 281, 44}},
-    {"ButtonZUGFeRD", {22, 136, 281, 41}},
+    {"GroupBox1", {27, 42, 315, 249}},       {"ButtonOpenExcel", {22, 25, 281, 41}},
+    {"btnNewPositions", {22, 78, 281, 44}},  {"ButtonZUGFeRD", {22, 136, 281, 41}},
     {"ButtonXRechnung", {22, 190, 281, 41}},
 };
 
@@ -132,7 +130,8 @@ TEST_F(WindowLayout, timersStartAsDesigned)
     EXPECT_FALSE(window.TimerExcelCheck->isActive());
     EXPECT_EQ(window.FNextPasteRow, 8);
     EXPECT_EQ(window.FPositions, 1);
-    EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet || window.FPositionsSheet);
+    EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet ||
+                 window.FPositionsSheet);
 }
 
 } // namespace

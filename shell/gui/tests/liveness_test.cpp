@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 const excel::WindowInfo CalcWindow{QStringLiteral("Rechnung.xlsx - LibreOffice Calc"), true};
 const QString CloseQuestion = QStringLiteral(
@@ -24,7 +25,8 @@ protected:
         window.FExcelApp = app;
         window.FWorkbook = app->workbooksOpen(file->path());
         window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet = window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        window.FPositionsSheet =
+            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
         workbook = file;
         shell::WorkbookOpened = true;
         automation.clearCalls();
@@ -44,8 +46,7 @@ using ClosingTheWindow = BoundForm;
 
 TEST_F(ClosingTheWindow, asksOnlyWhileAWorkbookIsOpenAndACalcWindowShows)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         bool workbookOpened;
         std::vector<excel::WindowInfo> windows;
@@ -55,11 +56,14 @@ TEST_F(ClosingTheWindow, asksOnlyWhileAWorkbookIsOpenAndACalcWindowShows)
         {"no template opened", false, {CalcWindow}, false},
         {"workbook open, no window", true, {}, false},
         {"workbook open, window hidden", true, {{CalcWindow.title, false}}, false},
-        {"workbook open, other letter case", true,
-         {{QStringLiteral("x.xlsx - libreoffice calc"), true}}, false},
+        {"workbook open, other letter case",
+         true,
+         {{QStringLiteral("x.xlsx - libreoffice calc"), true}},
+         false},
         {"workbook open, start center only", true, {{QStringLiteral("LibreOffice"), true}}, false},
         {"workbook open, window shows", true, {CalcWindow}, true},
-        {"workbook open, some other Calc window", true,
+        {"workbook open, some other Calc window",
+         true,
          {{QStringLiteral("Start Center"), true},
           {QStringLiteral("Untitled 1 - LibreOffice Calc"), true}},
          true},
@@ -91,7 +95,8 @@ TEST_F(ClosingTheWindow, answeringNoKeepsEverything)
 
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet && window.FPositionsSheet);
+    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
+                window.FPositionsSheet);
     EXPECT_FALSE(workbook->isClosed());
     EXPECT_TRUE(shell::WorkbookOpened);
 }
@@ -134,7 +139,8 @@ TEST_F(ExcelState, keepsTheReferencesWhileACalcWindowShows)
     automation.setWindows({CalcWindow});
     shell::TForm1 &window = startBound();
     window.TimerExcelStateTimer();
-    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet && window.FPositionsSheet);
+    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
+                window.FPositionsSheet);
     EXPECT_TRUE(shell::WorkbookOpened);
 }
 
@@ -146,7 +152,8 @@ TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
 
     EXPECT_TRUE(allReleased());
     EXPECT_FALSE(shell::WorkbookOpened);
-    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel was closed. Connections were cleaned up."));
+    EXPECT_EQ(window.lblLog->text(),
+              QStringLiteral("Excel was closed. Connections were cleaned up."));
     EXPECT_EQ(automation.calls(), QStringList({QStringLiteral("Automation.topLevelWindows"),
                                                QStringLiteral("Workbook.close(false)"),
                                                QStringLiteral("Application.quit")}));
@@ -161,7 +168,8 @@ TEST_F(ExcelState, aWorkbookThatCannotBeClosedLeavesTheApplicationRunning)
     EXPECT_TRUE(allReleased());
     EXPECT_FALSE(app->hasQuit());
     EXPECT_FALSE(shell::WorkbookOpened);
-    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel was closed. Connections were cleaned up."));
+    EXPECT_EQ(window.lblLog->text(),
+              QStringLiteral("Excel was closed. Connections were cleaned up."));
 }
 
 TEST_F(ExcelState, theTimerReleasesWhileItRuns)

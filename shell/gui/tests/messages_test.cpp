@@ -8,12 +8,12 @@
 #include <QMessageBox>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 TEST(LanguageCode, germanForEveryGermanLocaleEnglishOtherwise)
 {
-    struct Case
-    {
+    struct Case {
         QLocale locale;
         const char *code;
     };
@@ -43,10 +43,9 @@ TEST_F(LinkLabel, opensThePageOfTheUsersLanguage)
     shell::LanguageCode = QStringLiteral("xx");
     form->Label1Click();
 
-    EXPECT_EQ(desktop.openedUrls,
-              QStringList({shell::settings::DocumentationPageGerman,
-                           shell::settings::DocumentationPageEnglish,
-                           shell::settings::DocumentationPageEnglish}));
+    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::DocumentationPageGerman,
+                                               shell::settings::DocumentationPageEnglish,
+                                               shell::settings::DocumentationPageEnglish}));
 }
 
 TEST_F(LinkLabel, showsAHandWhileTheMouseIsOverIt)
@@ -60,8 +59,7 @@ TEST_F(LinkLabel, showsAHandWhileTheMouseIsOverIt)
 
 TEST(MessageBoxTexts, captionsAndButtonsFollowTheLanguage)
 {
-    struct Case
-    {
+    struct Case {
         shell::MessageKind kind;
         QLocale locale;
         const char *caption;
@@ -88,8 +86,7 @@ TEST(MessageBoxTexts, captionsAndButtonsFollowTheLanguage)
 
 // Shows a box and, once it is up, presses Enter in it: the default button
 // answers.
-shell::MessageAnswer answerWithEnter(shell::MessageButtons buttons, QString *caption,
-                                     QString *text)
+shell::MessageAnswer answerWithEnter(shell::MessageButtons buttons, QString *caption, QString *text)
 {
     QTimer::singleShot(0, [caption, text] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

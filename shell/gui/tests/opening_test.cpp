@@ -4,7 +4,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 
 using excel::Variant;
 
@@ -76,8 +77,7 @@ TEST_F(OpeningATemplate, bindsTheWorkbookAndStampsNewNumbers)
 
 TEST_F(OpeningATemplate, stampsOnlyBlankCellsWithOneDrawEach)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         Variant e21;
         Variant e23;

@@ -4,14 +4,16 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
 using WindowPlacement = FormFixture;
 
 qint32 stored(const shell::RegistryFiles &files, const QString &name)
 {
     shell::Registry registry(files);
-    EXPECT_TRUE(registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, false));
+    EXPECT_TRUE(
+        registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, false));
     return registry.readInteger(name);
 }
 
@@ -61,8 +63,7 @@ TEST_F(WindowPlacement, aMaximizedCloseKeepsTheEarlierPlacement)
 
 TEST_F(WindowPlacement, valuesApplyInOrderUntilTheFirstMissingOne)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         QList<QPair<QString, qint32>> values;
         QPoint expectedPos;
@@ -72,7 +73,9 @@ TEST_F(WindowPlacement, valuesApplyInOrderUntilTheFirstMissingOne)
     form.reset();
     const Case cases[] = {
         {"top and left only", {{"PosTop", 33}, {"PosLeft", 44}}, {44, 33}, {366, 338}},
-        {"top missing", {{"PosLeft", 44}, {"PosWidth", 600}, {"PosHeight", 500}}, systemPos,
+        {"top missing",
+         {{"PosLeft", 44}, {"PosWidth", 600}, {"PosHeight", 500}},
+         systemPos,
          {366, 338}},
         {"height missing", {{"PosTop", 1}, {"PosLeft", 2}, {"PosWidth", 600}}, {2, 1}, {600, 338}},
     };

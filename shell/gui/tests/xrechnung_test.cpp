@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
+namespace
+{
 
 using excel::Variant;
 using shell::MessageKind;
@@ -57,7 +58,8 @@ protected:
         window.FExcelApp = automation.addApplication();
         window.FWorkbook = window.FExcelApp->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
         window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet = window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        window.FPositionsSheet =
+            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
         return window;
     }
 
@@ -96,8 +98,10 @@ TEST_F(XRechnungFlow, writesValidatesAndOpensTheFile)
     const QString file = outputFile(QStringLiteral("2026-02-4711"));
     const QByteArray written = contentOf(file);
     ASSERT_FALSE(written.isEmpty());
-    EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"")); // no byte-order mark
-    EXPECT_TRUE(written.contains("<ram:BuyerReference>04011000-1234512345-06</ram:BuyerReference>"));
+    EXPECT_TRUE(
+        written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"")); // no byte-order mark
+    EXPECT_TRUE(
+        written.contains("<ram:BuyerReference>04011000-1234512345-06</ram:BuyerReference>"));
     EXPECT_TRUE(written.contains("Spannpratze"));
 
     ASSERT_EQ(desktop.started.size(), 1);
@@ -116,16 +120,15 @@ TEST_F(XRechnungFlow, writesValidatesAndOpensTheFile)
 
 TEST_F(XRechnungFlow, stopsAtTheFirstMissingPrecondition)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         QString invoiceNumber;
         QString leitwegId;
         MessageKind kind;
         QString message;
     };
-    const QString placeholder = QStringLiteral(
-        "A \"Leitweg ID\" (Routing ID) must be present in cell E24. Abort now!");
+    const QString placeholder =
+        QStringLiteral("A \"Leitweg ID\" (Routing ID) must be present in cell E24. Abort now!");
     const QString noNumber = QStringLiteral("No invoice number found in E21. Abort now!");
     const Case cases[] = {
         {"placeholder", QStringLiteral("1"), QStringLiteral("k.A."), MessageKind::Warning,
@@ -164,9 +167,9 @@ TEST_F(XRechnungFlow, otherSpellingsOfThePlaceholderAreLeitwegIds)
         SCOPED_TRACE(leitwegId.toStdString());
         shell::TForm1 &window = startWithInvoice(QStringLiteral("7"), leitwegId);
         window.XRechnung_Erzeugen();
-        EXPECT_TRUE(contentOf(outputFile(QStringLiteral("7")))
-                        .contains("<ram:BuyerReference>" + leitwegId.toUtf8() +
-                                  "</ram:BuyerReference>"));
+        EXPECT_TRUE(
+            contentOf(outputFile(QStringLiteral("7")))
+                .contains("<ram:BuyerReference>" + leitwegId.toUtf8() + "</ram:BuyerReference>"));
         QFile::remove(outputFile(QStringLiteral("7")));
     }
 }

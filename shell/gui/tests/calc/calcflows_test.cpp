@@ -20,7 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 using excel::Variant;
 
@@ -55,9 +56,9 @@ protected:
         installDir = dir.filePath(QStringLiteral("install"));
         QDir().mkpath(installDir + QStringLiteral("/Templates"));
         for (const char *name : {"Rechnung.xlsx", "Beispielrechnung.xlsx"}) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TEMPLATE_DIR "/") + QLatin1String(name),
-                                    installDir + QStringLiteral("/Templates/") +
-                                        QLatin1String(name)));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(TEMPLATE_DIR "/") + QLatin1String(name),
+                            installDir + QStringLiteral("/Templates/") + QLatin1String(name)));
         }
         files = {dir.filePath(QStringLiteral("etc/machine.reg")),
                  dir.filePath(QStringLiteral("user.reg"))};
@@ -69,8 +70,8 @@ protected:
         QFile script(validatorDir + QStringLiteral("/PravexPdfValidator.exe"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                     validatorLog.toUtf8() + ".tmp\"\nmv \"" + validatorLog.toUtf8() +
-                     ".tmp\" \"" + validatorLog.toUtf8() + "\"\n");
+                     validatorLog.toUtf8() + ".tmp\"\nmv \"" + validatorLog.toUtf8() + ".tmp\" \"" +
+                     validatorLog.toUtf8() + "\"\n");
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         script.close();
         shell::Registry registry(files);
@@ -160,13 +161,12 @@ TEST_F(CalcFlows, blankCellsAreThoseCalcHandsOutEmptyOrBlank)
 {
     shell::TForm1 &window = openTemplate("Rechnung.xlsx");
     ASSERT_TRUE(window.FWorksheet);
-    struct Case
-    {
+    struct Case {
         const char *typed;
         bool blank;
     };
-    const Case cases[] = {{"", true}, {"   ", true}, {"2024-11-1234", false}, {"0", false},
-                          {"x", false}};
+    const Case cases[] = {
+        {"", true}, {"   ", true}, {"2024-11-1234", false}, {"0", false}, {"x", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         window.FWorksheet->range(QStringLiteral("E21"))->setValue(QString::fromUtf8(c.typed));
@@ -182,8 +182,7 @@ TEST_F(CalcFlows, theScanFindsTheLabelOnARealSheet)
     auto setLabel = [&](int row, const char *text) {
         window.FPositionsSheet->cells(row, 10)->setValue(QString::fromUtf8(text));
     };
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::vector<std::pair<int, const char *>> labels;
         qint32 next;
@@ -289,7 +288,8 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
     EXPECT_FALSE(shell::WorkbookOpened);
     EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet ||
                  window.FPositionsSheet);
-    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel was closed. Connections were cleaned up."));
+    EXPECT_EQ(window.lblLog->text(),
+              QStringLiteral("Excel was closed. Connections were cleaned up."));
 
     // Now closing asks nothing.
     dialogs.shown.clear();

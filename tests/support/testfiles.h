@@ -1,9 +1,12 @@
 #pragma once
 
-// File helpers and printers shared by the output tests.
+// Reading and writing whole files in tests, and printing texts and bytes in
+// failure messages.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -33,8 +36,7 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os)
     *os << '"';
 }
 
-namespace outputtest
-{
+namespace testsupport {
 
 inline QByteArray readBytes(const QString &path)
 {
@@ -46,11 +48,13 @@ inline QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
+// Writes the file, making its folder first.
 inline void writeBytes(const QString &path, const QByteArray &bytes)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-} // namespace outputtest
+} // namespace testsupport
