@@ -112,6 +112,9 @@ public:
     virtual void selectSheets(const QStringList &names) = 0;
     // Close(saveChanges); the tool only ever passes false.
     virtual void close(bool saveChanges) = 0;
+    // SaveCopyAs(path): writes the workbook as it is now to an .xlsx file;
+    // the open workbook keeps its own file and state.
+    virtual void saveCopyAs(const QString &path) = 0;
 };
 
 class Application

@@ -526,6 +526,18 @@ void CalcWorkbook::close(bool saveChanges)
     m_state->numberFormats.clear();
 }
 
+void CalcWorkbook::saveCopyAs(const QString &path)
+{
+    m_state->call(QStringLiteral("The workbook could not be saved as %1").arg(path), [&] {
+        const Sequence<css::beans::PropertyValue> args =
+            properties({property("FilterName", Any(OUString("Calc MS Excel 2007 XML"))),
+                        property("Overwrite", Any(true))});
+        Reference<css::frame::XStorable>(m_state->document, UNO_QUERY_THROW)
+            ->storeToURL(toOUString(QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())),
+                         args);
+    });
+}
+
 // ---------------------------------------------------------------------------
 // CalcWorksheet
 

@@ -101,6 +101,7 @@ public:
     std::shared_ptr<Worksheet> worksheets(const QString &name) override;
     void selectSheets(const QStringList &names) override;
     void close(bool saveChanges) override;
+    void saveCopyAs(const QString &path) override;
 
     // For tests in this folder.
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document() const

@@ -560,6 +560,12 @@ void FakeWorkbook::close(bool saveChanges)
     m_savedOnClose = saveChanges;
 }
 
+void FakeWorkbook::saveCopyAs(const QString &path)
+{
+    enter(QStringLiteral("Workbook.saveCopyAs"), {path});
+    m_savedCopies << path;
+}
+
 std::shared_ptr<FakeWorksheet> FakeWorkbook::addSheet(const QString &name)
 {
     if (sheet(name))

@@ -202,6 +202,8 @@ public:
     std::shared_ptr<excel::Worksheet> worksheets(const QString &name) override;
     void selectSheets(const QStringList &names) override;
     void close(bool saveChanges) override;
+    // Recorded only (savedCopies); nothing is written.
+    void saveCopyAs(const QString &path) override;
 
     // Set-up and inspection.
     // Throws std::invalid_argument when the workbook has the sheet already.
@@ -212,6 +214,7 @@ public:
     // The sheets selected last; the first sheet until selectSheets is called.
     QStringList selectedSheets() const;
     bool isClosed() const { return m_closed; }
+    QStringList savedCopies() const { return m_savedCopies; }
     int closeCount() const { return m_closeCount; }
     // The saveChanges argument of the last close.
     bool savedOnClose() const { return m_savedOnClose; }
@@ -230,6 +233,7 @@ private:
     std::optional<QStringList> m_selected;
     bool m_closed = false;
     int m_closeCount = 0;
+    QStringList m_savedCopies;
     bool m_savedOnClose = false;
 };
 

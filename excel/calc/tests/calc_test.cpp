@@ -715,6 +715,21 @@ TEST_F(WorkbookTest, LockFilesOfOtherOfficesAndLeftOvers)
     EXPECT_FALSE(QFile::exists(lock));
 }
 
+TEST_F(WorkbookTest, SaveCopyAsWritesTheWorkbookAsItIsNow)
+{
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("copy.xlsx"));
+    invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("7"));
+    workbook->saveCopyAs(copy);
+
+    auto saved = app->workbooksOpen(copy);
+    EXPECT_EQ(saved->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"))->value(),
+              Variant::real(7));
+    saved->close(false);
+    // The open workbook goes on with its own file.
+    EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant::real(7));
+}
+
 TEST_F(WorkbookTest, ClosedWorkbookRefusesFurtherCalls)
 {
     invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1"));

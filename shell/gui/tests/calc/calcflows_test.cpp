@@ -157,6 +157,30 @@ TEST_F(CalcFlows, theExampleKeepsItsNumbersAndHasThreeBlocks)
     EXPECT_EQ(window.FPositions, 3);
 }
 
+TEST_F(CalcFlows, aFilledInvoiceNumberKeepsItsValueAndOnlyTheCustomerNumberIsDrawn)
+{
+    const QString variant = templatePath("Nummeriert.xlsx");
+    {
+        excel::calc::CalcOptions options;
+        options.profileRoot = dir.filePath(QStringLiteral("maker"));
+        options.headless = true;
+        auto maker = excel::calc::createCalcAutomation(options);
+        auto app = maker->createApplication();
+        auto workbook = app->workbooksOpen(templatePath("Rechnung.xlsx"));
+        workbook->worksheets(QStringLiteral("Invoice"))
+            ->range(QStringLiteral("E21"))
+            ->setValue(QStringLiteral("2024-11-1234"));
+        workbook->saveCopyAs(variant);
+    }
+    random.draws = {2807};
+    shell::TForm1 &window = openTemplate("Nummeriert.xlsx");
+
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
+    EXPECT_EQ(cellText(QStringLiteral("E21")), QStringLiteral("2024-11-1234"));
+    EXPECT_EQ(cellText(QStringLiteral("E23")), QStringLiteral("3807"));
+    EXPECT_EQ(random.ranges, QList<int>({9000}));
+}
+
 TEST_F(CalcFlows, blankCellsAreThoseCalcHandsOutEmptyOrBlank)
 {
     shell::TForm1 &window = openTemplate("Rechnung.xlsx");
