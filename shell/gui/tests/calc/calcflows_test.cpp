@@ -287,6 +287,48 @@ TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
     EXPECT_EQ(desktop.started.size(), 1);
 }
 
+TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
+{
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    ASSERT_TRUE(window.FWorksheet);
+    auto type = [&](const char *address, const char *text) {
+        window.FWorksheet->range(QLatin1String(address))->setValue(QString::fromUtf8(text));
+    };
+    auto lastMessages = [&](qsizetype count) {
+        QStringList texts;
+        for (qsizetype i = dialogs.shown.size() - count; i < dialogs.shown.size(); ++i)
+            texts.append(dialogs.shown.value(i).text);
+        return texts;
+    };
+    const QString file = installDir + QStringLiteral("/einvoices/factur-x_Rg-R-1.xml");
+
+    // The template's placeholder Leitweg-ID.
+    window.ButtonXRechnung->click();
+    EXPECT_EQ(lastMessages(1), QStringList({QStringLiteral(
+                                   "A \"Leitweg ID\" (Routing ID) must be present in cell E24. "
+                                   "Abort now!")}));
+    type("E24", "04011000-1234512345-06");
+    type("E21", "  ");
+    window.ButtonXRechnung->click();
+    EXPECT_EQ(lastMessages(1),
+              QStringList({QStringLiteral("No invoice number found in E21. Abort now!")}));
+
+    type("E21", "R-1");
+    QFile::remove(dir.filePath(QStringLiteral("validator/PravexPdfValidator.exe")));
+    window.ButtonXRechnung->click();
+    EXPECT_EQ(lastMessages(2),
+              QStringList({QStringLiteral("Pravex E-Invoice Validator not installed. Download "
+                                          "page opens."),
+                           QStringLiteral("XRechnung successfully created: ") + file}));
+    EXPECT_EQ(desktop.openedUrls.size(), 1);
+
+    QDir(installDir + QStringLiteral("/einvoices")).removeRecursively();
+    window.ButtonXRechnung->click();
+    EXPECT_TRUE(
+        lastMessages(1).value(0).startsWith(QStringLiteral("Error in XRechnung_Erzeugen: ")));
+    EXPECT_TRUE(lastMessages(1).value(0).contains(file));
+}
+
 TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
