@@ -72,7 +72,7 @@ QDateTime oleDateToDateTime(double oleDate)
     QDate date = OleEpoch.addDays(qint64(days));
     if (seconds >= 86400) {
         seconds -= 86400;
-        date = date.addDays(oleDate < 0 ? -1 : 1);
+        date = date.addDays(1);
     }
     return QDateTime(date, QTime(0, 0).addSecs(int(seconds)));
 }

@@ -3,12 +3,6 @@
 #include "calcobjects.h"
 #include "office.h"
 
-#include <com/sun/star/awt/XWindow2.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/frame/XFrames.hpp>
-
 #include <csignal>
 
 using css::uno::Reference;
@@ -26,11 +20,12 @@ class CalcAutomation : public Automation
 public:
     explicit CalcAutomation(CalcOptions options) : m_options(std::move(options)) {}
 
-    // Offices the user can see stay open for the user; the others end.
+    // Offices with a window the user can see stay open for the user; the
+    // others end.
     ~CalcAutomation() override
     {
         for (const std::shared_ptr<OfficeInstance> &office : m_offices) {
-            if (office->visible() && office->isRunning())
+            if (office->visible() && office->showsWindow())
                 office->detach();
         }
     }
@@ -52,24 +47,8 @@ public:
             if (!office->isRunning())
                 continue;
             try {
-                office->call(QStringLiteral("The windows of LibreOffice could not be listed"), [&] {
-                    Reference<css::container::XIndexAccess> frames(office->desktop()->getFrames(),
-                                                                   UNO_QUERY_THROW);
-                    for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
-                        Reference<css::frame::XFrame> frame(frames->getByIndex(i), UNO_QUERY);
-                        if (!frame.is())
-                            continue;
-                        WindowInfo info;
-                        OUString title;
-                        Reference<css::beans::XPropertySet>(frame, UNO_QUERY_THROW)
-                            ->getPropertyValue(OUString("Title")) >>= title;
-                        info.title = toQString(title);
-                        Reference<css::awt::XWindow2> window(frame->getContainerWindow(),
-                                                             UNO_QUERY);
-                        info.visible = window.is() && window->isVisible();
-                        windows.push_back(info);
-                    }
-                });
+                const std::vector<WindowInfo> found = office->windows();
+                windows.insert(windows.end(), found.begin(), found.end());
             } catch (...) {
                 // An office that cannot be asked has no windows.
             }

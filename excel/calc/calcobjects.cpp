@@ -41,6 +41,9 @@
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionDisapprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/CellProtection.hpp>
 #include <com/sun/star/util/Date.hpp>
@@ -52,6 +55,7 @@
 #include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <cppuhelper/implbase1.hxx>
 
 #include <QDate>
 #include <QDir>
@@ -281,9 +285,43 @@ CalcApplication::CalcApplication(std::shared_ptr<OfficeInstance> office)
     m_state->office->setVisible(false);
 }
 
+namespace
+{
+
+// Answers every question the office would ask the user while it loads a
+// workbook (document in use, filter selection, repair) with "abort", so that
+// loading fails with an error instead of waiting for someone to answer.
+class DecliningInteractionHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler>
+{
+public:
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest> &request) override
+    {
+        const Sequence<Reference<css::task::XInteractionContinuation>> choices =
+            request->getContinuations();
+        for (const auto &choice : choices) {
+            Reference<css::task::XInteractionAbort> abort(choice, UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+        for (const auto &choice : choices) {
+            Reference<css::task::XInteractionDisapprove> disapprove(choice, UNO_QUERY);
+            if (disapprove.is()) {
+                disapprove->select();
+                return;
+            }
+        }
+    }
+};
+
+} // namespace
+
 CalcApplication::~CalcApplication()
 {
-    if (m_quit || m_state->office->visible())
+    // An office that shows a window is the user's now; one without (a failed
+    // open, a closed window) would only linger unseen.
+    if (m_quit || (m_state->office->visible() && m_state->office->showsWindow()))
         return;
     try {
         if (m_state->office->isRunning())
@@ -336,9 +374,24 @@ std::shared_ptr<Workbook> CalcApplication::workbooksOpen(const QString &path)
     m_state->office->ensureRunning();
     m_state->office->removeStaleLock(state->path);
     const QString what = QStringLiteral("The workbook %1 could not be opened").arg(shown);
+    const bool visible = m_state->office->visible();
+    if (visible) {
+        // A visible office would ask its user about a workbook in use.
+        const QString holder = OfficeInstance::lockHolder(state->path);
+        if (!holder.isEmpty()) {
+            throw Error(QStringLiteral("The workbook %1 is in use by %2. Close it there and "
+                                       "try again.")
+                            .arg(shown, holder));
+        }
+    }
     m_state->office->call(what, [&] {
-        const Sequence<css::beans::PropertyValue> args =
-            properties({property("Hidden", Any(!m_state->office->visible()))});
+        std::vector<css::beans::PropertyValue> given = {property("Hidden", Any(!visible))};
+        if (visible) {
+            given.push_back(property(
+                "InteractionHandler",
+                Any(Reference<css::task::XInteractionHandler>(new DecliningInteractionHandler))));
+        }
+        const Sequence<css::beans::PropertyValue> args(given.data(), sal_Int32(given.size()));
         Reference<css::lang::XComponent> component;
         onWindowThread(*m_state->office, [&] {
             component = m_state->office->desktop()->loadComponentFromURL(

@@ -2,10 +2,15 @@
 
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
@@ -783,6 +788,46 @@ void OfficeInstance::quit()
     shutDown(true);
 }
 
+std::vector<WindowInfo> OfficeInstance::windows()
+{
+    using css::uno::Reference;
+    using css::uno::UNO_QUERY;
+    using css::uno::UNO_QUERY_THROW;
+
+    std::vector<WindowInfo> windows;
+    call(QStringLiteral("The windows of LibreOffice could not be listed"), [&] {
+        Reference<css::container::XIndexAccess> frames(desktop()->getFrames(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
+            Reference<css::frame::XFrame> frame(frames->getByIndex(i), UNO_QUERY);
+            if (!frame.is())
+                continue;
+            WindowInfo info;
+            OUString title;
+            Reference<css::beans::XPropertySet>(frame, UNO_QUERY_THROW)
+                ->getPropertyValue(OUString("Title")) >>= title;
+            info.title = toQString(title);
+            Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY);
+            info.visible = window.is() && window->isVisible();
+            windows.push_back(info);
+        }
+    });
+    return windows;
+}
+
+bool OfficeInstance::showsWindow()
+{
+    if (!isRunning())
+        return false;
+    try {
+        for (const WindowInfo &window : windows()) {
+            if (window.visible)
+                return true;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
 void OfficeInstance::detach()
 {
     m_detached = true;
@@ -798,12 +843,20 @@ void OfficeInstance::shutDown(bool allowTerminate)
         m_closing = true;
     }
     if (running && allowTerminate && m_desktop.is() && !m_gone && !m_bridgeGone) {
+        bool refused = false;
         try {
             Scope scope(*this);
-            m_desktop->terminate();
+            refused = !m_desktop->terminate();
         } catch (const css::uno::Exception &) {
             // The office usually ends before it answers.
         } catch (const Error &) {
+        }
+        if (refused) {
+            // The user kept the office open (cancelled a question about
+            // unsaved documents): it is theirs now, and nothing is killed.
+            detach();
+            disposeBridge();
+            return;
         }
         running = !waitForExit(std::chrono::milliseconds(qMin<qint64>(m_callTimeoutMs, 10000)));
     }

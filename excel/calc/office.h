@@ -15,7 +15,9 @@
 
 #include <QSet>
 #include <QString>
+
 #include <QStringList>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -104,6 +106,11 @@ public:
 
     // Whether documents are shown: the visibility the application was given.
     bool visible() const { return m_visible; }
+    // The office's top-level windows (frames) with their titles and whether
+    // they show. Throws excel::Error when the office cannot be asked.
+    std::vector<WindowInfo> windows();
+    // Whether a window of the office shows now; false when it cannot be asked.
+    bool showsWindow();
     void setVisible(bool visible) { m_visible = visible; }
 
     css::uno::Reference<css::uno::XComponentContext> context() const { return m_context; }

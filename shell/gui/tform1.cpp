@@ -407,8 +407,14 @@ void TForm1::XRechnung_Erzeugen()
                                           MessageButtons::YesNo) == MessageAnswer::No)
             return;
 
+        // A message box of the writer lets the timers run, and they may let go
+        // of the workbook meanwhile; the writer keeps reading what it started
+        // with, and a spreadsheet that has gone fails its reads.
+        const auto workbook = FWorkbook;
+        const auto invoiceSheet = FWorksheet;
+        const auto positionsSheet = FPositionsSheet;
         const QString document = einvoice::BuildXRechnungXml(
-            {FWorkbook.get(), FWorksheet.get(), FPositionsSheet.get(), FPositions}, QLocale(),
+            {workbook.get(), invoiceSheet.get(), positionsSheet.get(), FPositions}, QLocale(),
             [this](const QString &text) { showMessage(MessageKind::Error, text); });
         output::SaveXmlFile(document, fileName);
         output::RunValidator(fileName, {m_services.registry, m_services.dialogs, m_services.desktop,

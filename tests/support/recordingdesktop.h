@@ -7,8 +7,10 @@
 #include <userinterface.h>
 
 #include <QList>
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace testsupport
 {
@@ -25,11 +27,15 @@ public:
     // Answers given to Yes/No boxes in turn; Yes once they run out.
     QList<shell::MessageAnswer> answers;
     QList<ShownMessage> shown;
+    // Runs while a box is up, as the window's timers may.
+    std::function<void()> whileShown;
 
     shell::MessageAnswer messageBox(shell::MessageKind kind, const QString &text,
                                     shell::MessageButtons buttons) override
     {
         shown.append({kind, text, buttons});
+        if (whileShown)
+            whileShown();
         if (buttons == shell::MessageButtons::Ok)
             return shell::MessageAnswer::Ok;
         return answers.isEmpty() ? shell::MessageAnswer::Yes : answers.takeFirst();

@@ -251,6 +251,28 @@ TEST_F(XRechnungFlow, aMissingValidatorOpensItsDownloadPageAndTheFlowGoesOn)
     EXPECT_EQ(desktop.openedFiles, QStringList({outputFile(QStringLiteral("1"))}));
 }
 
+TEST_F(XRechnungFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
+{
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    shell::WorkbookOpened = true;
+    automation.failOn(QStringLiteral("Worksheet.shapesCount"), QStringLiteral("no shapes"));
+    // The tick that finds no Calc window comes while the writer's box is up.
+    dialogs.whileShown = [&] {
+        dialogs.whileShown = nullptr;
+        automation.applications().back()->setGone(true);
+        window.TimerExcelStateTimer();
+    };
+
+    window.XRechnung_Erzeugen();
+
+    EXPECT_FALSE(window.FWorksheet);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(
+        dialogs.shown[0].text.startsWith(QStringLiteral("Fehler beim Auslesen der USt-IdNr.: ")));
+    EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("Error in XRechnung_Erzeugen: ")));
+    EXPECT_TRUE(QDir(installDir + QStringLiteral("/einvoices")).isEmpty());
+}
+
 TEST_F(XRechnungFlow, theInstallPathMayEndWithASeparatorAndNumbersKeepTheirEscapes)
 {
     setString(shell::InstallKey, QStringLiteral("Path"), installDir + QLatin1Char('/'));

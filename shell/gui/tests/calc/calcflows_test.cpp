@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace
 {
@@ -100,6 +101,10 @@ protected:
         automation = excel::calc::createCalcAutomation(options);
         form = std::make_unique<shell::TForm1>(
             shell::FormServices{*automation, files, dialogs, desktop, clock, random});
+        // A headless Calc shows no window, so its liveness check would let
+        // go of the workbook at the first tick.
+        if (!visible)
+            form->TimerExcelState->stop();
         return *form;
     }
 
@@ -240,11 +245,22 @@ TEST_F(CalcFlows, theScanFindsTheLabelOnARealSheet)
 
 TEST_F(CalcFlows, aWorkbookWithoutTheInvoiceSheetStaysOpenUnbound)
 {
-    const QString other = dir.filePath(QStringLiteral("Tabelle.csv"));
-    QFile csv(other);
+    // A workbook of one sheet, "Tabelle", made from a text table.
+    const QString table = dir.filePath(QStringLiteral("Tabelle.csv"));
+    QFile csv(table);
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write("a,b\n1,2\n");
     csv.close();
+    QProcess convert;
+    convert.start(QStringLiteral(LIBREOFFICE_PROGRAM),
+                  {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                   QStringLiteral("-env:UserInstallation=") +
+                       QUrl::fromLocalFile(dir.filePath(QStringLiteral("convert"))).toString(),
+                   QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                   QStringLiteral("--outdir"), dir.path(), table});
+    ASSERT_TRUE(convert.waitForFinished(120000));
+    const QString other = dir.filePath(QStringLiteral("Tabelle.xlsx"));
+    ASSERT_TRUE(QFile::exists(other));
     shell::TForm1 &window = start();
     dialogs.chosenTemplate = other;
     window.ButtonOpenExcel->click();
@@ -282,7 +298,9 @@ TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
     dialogs.shown.clear();
     dialogs.answers = {shell::MessageAnswer::No};
     window.ButtonXRechnung->click();
-    EXPECT_EQ(dialogs.shown.size(), 1);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+        QStringLiteral("There is already an e-invoice under this invoice number!")));
     EXPECT_EQ(QFileInfo(file).size(), 10);
     EXPECT_EQ(desktop.started.size(), 1);
 }
@@ -341,6 +359,14 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
     for (int i = 0; i < 200 && window.TimerExcelCheck->isActive(); ++i)
         QTest::qWait(50);
     EXPECT_FALSE(window.TimerExcelCheck->isActive());
+
+    // The same workbook a second time is in use by the first Calc: an error
+    // at once instead of Calc's question, and the references stay bound.
+    const auto boundWorkbook = window.FWorkbook;
+    window.ButtonOpenExcel->click();
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("Error while opening Excel."));
+    EXPECT_EQ(window.FWorkbook, boundWorkbook);
+    EXPECT_TRUE(shell::WorkbookOpened);
 
     // While it shows, closing the tool asks first.
     dialogs.answers = {shell::MessageAnswer::No};
