@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "installation.h"
 #include "language.h"
 #include "settings.h"
 
@@ -43,8 +44,9 @@ const QString CloseQuestion =
                    "Have you already saved your currently opened invoice? So are you sure you "
                    "want to close it?");
 
+// The install key as a full path, as the open button reads it.
 const QString InstallPathKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Quillmark\\");
+    QStringLiteral("HKEY_LOCAL_MACHINE\\") + InstallKey + QStringLiteral("\\");
 
 // 1000 to 9999, one draw.
 QString fourDigitNumber(RandomGenerator &random)
@@ -278,7 +280,7 @@ void TForm1::runHandler(void (TForm1::*handler)())
 
 void TForm1::ButtonOpenExcelClick()
 {
-    const QString installPath = ReadRegistryString(InstallPathKey, QStringLiteral("Path"));
+    const QString installPath = ReadRegistryString(InstallPathKey, InstallPathValue);
     if (installPath.isEmpty()) {
         showMessage(MessageKind::Error,
                     QStringLiteral("Quillmark path not found. Please reinstall the software!"));
