@@ -2,6 +2,7 @@
 
 #include "tform1.h"
 
+#include <countingclipboard.h>
 #include <fakeexcel.h>
 #include <fixedclock.h>
 #include <recordingdesktop.h>
@@ -37,7 +38,7 @@ protected:
     shell::TForm1 &start()
     {
         form = std::make_unique<shell::TForm1>(
-            shell::FormServices{automation, files, dialogs, desktop, clock, random});
+            shell::FormServices{automation, files, dialogs, desktop, clock, random, clipboard});
         return *form;
     }
 
@@ -48,5 +49,6 @@ protected:
     testsupport::RecordingDesktop desktop;
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
+    testsupport::CountingClipboard clipboard;
     std::unique_ptr<shell::TForm1> form;
 };

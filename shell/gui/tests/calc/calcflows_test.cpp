@@ -8,6 +8,7 @@
 #include <fixedclock.h>
 #include <installation.h>
 #include <opening.h>
+#include <qtclipboard.h>
 #include <recordingdesktop.h>
 #include <x11windows.h>
 
@@ -100,7 +101,7 @@ protected:
         options.headless = !visible;
         automation = excel::calc::createCalcAutomation(options);
         form = std::make_unique<shell::TForm1>(
-            shell::FormServices{*automation, files, dialogs, desktop, clock, random});
+            shell::FormServices{*automation, files, dialogs, desktop, clock, random, clipboard});
         // A headless Calc shows no window, so its liveness check would let
         // go of the workbook at the first tick.
         if (!visible)
@@ -131,6 +132,7 @@ protected:
     StartingDesktop desktop;
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
+    shell::QtClipboard clipboard;
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<shell::TForm1> form;
 };
