@@ -9,7 +9,8 @@ namespace shell
 {
 
 // Needs a QGuiApplication. Emptying takes the clipboard from whichever
-// program holds it; it reports no failure, since the platform tells none.
+// program holds it, Qt's own and, whatever Qt's platform, the X display's
+// that DISPLAY names; it reports no failure, since neither tells one.
 class QtClipboard : public positions::Clipboard
 {
 public:

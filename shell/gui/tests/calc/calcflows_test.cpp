@@ -34,6 +34,22 @@ using excel::Variant;
 
 const QString ExampleNumber = QStringLiteral("2025-01-4711");
 
+// The desktop's clipboard, noting who held the X clipboard before and after
+// each emptying.
+class ObservedClipboard : public shell::QtClipboard
+{
+public:
+    QList<unsigned long> ownersBefore;
+    QList<unsigned long> ownersAfter;
+
+    void empty() override
+    {
+        ownersBefore << testsupport::clipboardOwner();
+        QtClipboard::empty();
+        ownersAfter << testsupport::clipboardOwner();
+    }
+};
+
 // Records what the window hands to the desktop, but really starts programs.
 class StartingDesktop : public testsupport::RecordingDesktop
 {
@@ -153,7 +169,7 @@ protected:
     StartingDesktop desktop;
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
-    shell::QtClipboard clipboard;
+    ObservedClipboard clipboard;
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<shell::TForm1> form;
 };
@@ -468,6 +484,23 @@ TEST_F(CalcFlows, aNewPositionThatCalcRefusesOrThatFindsCalcGoneSaysWhy)
         << lastMessage().text.toStdString();
     EXPECT_EQ(window.FNextPasteRow, 14);
     EXPECT_EQ(window.FPositions, 2);
+}
+
+TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx", true);
+    window.btnNewPositions->click();
+    window.btnNewPositions->click();
+
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(window.FPositions, 3);
+    // Calc's own copy of the sum row's format takes the clipboard each time.
+    ASSERT_EQ(clipboard.ownersBefore.size(), 2);
+    EXPECT_NE(clipboard.ownersBefore[0], 0UL);
+    EXPECT_NE(clipboard.ownersBefore[1], 0UL);
+    EXPECT_EQ(clipboard.ownersAfter, QList<unsigned long>({0, 0}));
 }
 
 TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
