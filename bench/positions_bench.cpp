@@ -9,12 +9,12 @@
 // that does not grow with the blocks, and at most 150 ms per click beyond the
 // waits at 100 blocks.
 
-#include <calcautomation.h>
+#include "benchoffice.h"
+
 #include <positionblock.h>
 #include <positions.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,15 +46,10 @@ constexpr int Samples = 5;
 
 int main()
 {
-    QTemporaryDir profiles;
-    excel::calc::CalcOptions options;
-    options.profileRoot = profiles.path();
-    options.headless = true;
-    auto statistics = std::make_shared<excel::calc::CallStatistics>();
-    options.statistics = statistics;
-    auto automation = excel::calc::createCalcAutomation(options);
-    auto app = automation->createApplication();
-    auto workbook = app->workbooksOpen(QStringLiteral(TEMPLATE_DIR "/Rechnung.xlsx"));
+    BenchOffice office;
+    const auto &statistics = office.statistics;
+    const auto &app = office.app;
+    const auto &workbook = office.workbook;
     CountedWaits clipboard;
     qint32 nextPasteRow = 8;
     qint32 blocks = 1;

@@ -42,6 +42,19 @@ protected:
         return *form;
     }
 
+    // A started window bound to a workbook file of the fake, as opening it
+    // leaves the window: application, workbook and both sheets.
+    shell::TForm1 &startWith(const QString &workbookPath)
+    {
+        shell::TForm1 &window = start();
+        window.FExcelApp = automation.addApplication();
+        window.FWorkbook = window.FExcelApp->workbooksOpen(workbookPath);
+        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
+        window.FPositionsSheet =
+            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        return window;
+    }
+
     QTemporaryDir dir;
     shell::RegistryFiles files;
     testsupport::FakeAutomation automation;

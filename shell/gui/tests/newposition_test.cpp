@@ -22,12 +22,7 @@ protected:
         positions = file->addSheet(QStringLiteral("MoreInvoicePositions"));
         positions->setCell(QStringLiteral("A5"), Variant::real(1));
         positions->setCell(QStringLiteral("J8"), Variant::text(QStringLiteral("Summe:")));
-        shell::TForm1 &window = start();
-        window.FExcelApp = automation.addApplication();
-        window.FWorkbook = window.FExcelApp->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
-        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet =
-            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        shell::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
         window.FNextPasteRow = 8;
         window.FPositions = 1;
         automation.clearCalls();
