@@ -271,6 +271,11 @@ QString CupsScheduler::addPdfQueue(const QString &queue, const QString &descript
                     QStringLiteral("pdftops-renderer-default=pdftocairo"), QStringLiteral("-E")});
 }
 
+QString CupsScheduler::setDefaultQueue(const QString &queue)
+{
+    return lpadmin({QStringLiteral("-d"), queue});
+}
+
 QString CupsScheduler::removeQueue(const QString &queue)
 {
     return lpadmin({QStringLiteral("-x"), queue});

@@ -64,6 +64,8 @@ public:
     // description of an existing one. The empty text on success, otherwise
     // lpadmin's complaint.
     QString addPdfQueue(const QString &queue, const QString &description);
+    // Makes the queue the scheduler's default. The empty text on success.
+    QString setDefaultQueue(const QString &queue);
     // Removes a queue. The empty text on success.
     QString removeQueue(const QString &queue);
 
