@@ -12,6 +12,7 @@
 #include "userinterface.h"
 
 #include <automation.h>
+#include <outputservices.h>
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -76,6 +77,7 @@ public:
     void InitPositionLines();
 
     QString GetCellText(const QString &address);
+    void ZUGFeRD_Drucken();
     void XRechnung_Erzeugen();
 
     bool IsExcelWindowOpen();
@@ -92,6 +94,7 @@ public:
     void Label1MouseEnter();
     void Label1MouseLeave();
     void ButtonOpenExcelClick();
+    void ButtonZUGFeRDClick();
     void ButtonXRechnungClick();
     void ExcelCheckTimer();
     void TimerExcelStateTimer();
@@ -109,6 +112,9 @@ private:
     void runHandler(void (TForm1::*handler)());
     void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
     void showMessage(MessageKind kind, const QString &text);
+    // What the output flows work on and with.
+    output::OpenInvoice openInvoice();
+    output::OutputServices outputServices();
 
     FormServices m_services;
     bool m_destroyed = false;
