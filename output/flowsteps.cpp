@@ -68,6 +68,8 @@ QString ReadInvoiceCell(const OpenInvoice &invoice, const QString &address)
 
 QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::Dialogs &dialogs)
 {
+    if (!invoice.references.worksheet)
+        throw excel::Error(QStringLiteral("The invoice workbook is no longer open."));
     const std::shared_ptr<excel::Workbook> workbook = invoice.references.workbook;
     const std::shared_ptr<excel::Worksheet> invoiceSheet = invoice.references.worksheet;
     const std::shared_ptr<excel::Worksheet> positionsSheet = invoice.references.positionsSheet;

@@ -45,10 +45,12 @@ using DocumentWriter = QString (*)(const einvoice::InvoiceWorkbook &, const QLoc
                                    const einvoice::ReportFailure &);
 
 // The document written from the open invoice under QLocale(). A failure to
-// find the seller's VAT identifier is shown (error, OK). The writer keeps the
-// objects it started with: a message box lets the window's timers run, and
-// they may let go of the workbook meanwhile; a spreadsheet that has gone then
-// fails the writer's reads (excel::Error).
+// find the seller's VAT identifier is shown (error, OK). A message box lets
+// the window's timers run, and they may let go of the workbook meanwhile:
+// when the window holds no invoice sheet any more, this throws excel::Error
+// ("The invoice workbook is no longer open.") instead of writing a document
+// of empty cells; once started, the writer keeps the objects it started
+// with, and a spreadsheet that has gone fails its reads (excel::Error).
 QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::Dialogs &dialogs);
 
 // The message of an error of the tool's libraries, which carry it as UTF-8.

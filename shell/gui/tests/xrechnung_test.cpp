@@ -146,6 +146,14 @@ TEST_F(XRechnungFlow, stopsAtTheFirstMissingPrecondition)
          MessageKind::Warning,
          QStringLiteral("The invoice number in E21 holds a path separator and cannot be used in "
                         "a file name. Abort now!")},
+        {"a tab and a line feed in the invoice number", QStringLiteral("Rg-R\t\n-1"),
+         QStringLiteral("x"), MessageKind::Warning,
+         QStringLiteral("The invoice number in E21 holds a control character and cannot be used "
+                        "in a file name. Abort now!")},
+        {"a carriage return in the invoice number", QStringLiteral("1\r2"), QStringLiteral("x"),
+         MessageKind::Warning,
+         QStringLiteral("The invoice number in E21 holds a control character and cannot be used "
+                        "in a file name. Abort now!")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +279,28 @@ TEST_F(XRechnungFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
         dialogs.shown[0].text.startsWith(QStringLiteral("Fehler beim Auslesen der USt-IdNr.: ")));
     EXPECT_TRUE(dialogs.shown[1].text.startsWith(QStringLiteral("Error in XRechnung_Erzeugen: ")));
     EXPECT_TRUE(QDir(installDir + QStringLiteral("/einvoices")).isEmpty());
+}
+
+TEST_F(XRechnungFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesNothing)
+{
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    QFile old(outputFile(QStringLiteral("1")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    shell::WorkbookOpened = true;
+    // The user closes Calc's window while the question is up.
+    dialogs.whileShown = [&] {
+        dialogs.whileShown = nullptr;
+        window.TimerExcelStateTimer();
+    };
+
+    window.XRechnung_Erzeugen();
+
+    EXPECT_EQ(shownTexts().value(1), QStringLiteral("Error in XRechnung_Erzeugen: The invoice "
+                                                    "workbook is no longer open."));
+    EXPECT_EQ(contentOf(outputFile(QStringLiteral("1"))), QByteArray("old"));
+    EXPECT_TRUE(desktop.started.isEmpty());
 }
 
 TEST_F(XRechnungFlow, theInstallPathMayEndWithASeparatorAndNumbersKeepTheirEscapes)
