@@ -348,11 +348,8 @@ QString TForm1::GetCellText(const QString &address)
 
 void TForm1::ButtonZUGFeRDClick()
 {
-    if (!FWorksheet) {
-        showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
-        return;
-    }
-    ZUGFeRD_Drucken();
+    if (invoiceWorkbookOpen())
+        ZUGFeRD_Drucken();
 }
 
 void TForm1::ZUGFeRD_Drucken()
@@ -362,16 +359,21 @@ void TForm1::ZUGFeRD_Drucken()
 
 void TForm1::ButtonXRechnungClick()
 {
-    if (!FWorksheet) {
-        showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
-        return;
-    }
-    XRechnung_Erzeugen();
+    if (invoiceWorkbookOpen())
+        XRechnung_Erzeugen();
 }
 
 void TForm1::XRechnung_Erzeugen()
 {
     output::XRechnung_Erzeugen(openInvoice(), outputServices());
+}
+
+bool TForm1::invoiceWorkbookOpen()
+{
+    if (FWorksheet)
+        return true;
+    showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
+    return false;
 }
 
 output::OpenInvoice TForm1::openInvoice()

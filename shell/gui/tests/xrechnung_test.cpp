@@ -1,6 +1,5 @@
-#include "formfixture.h"
+#include "invoiceformfixture.h"
 
-#include <installation.h>
 #include <settings.h>
 
 #include <QDir>
@@ -9,19 +8,16 @@
 namespace
 {
 
-using excel::Variant;
 using shell::MessageKind;
 
 const QString ValidatorKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator");
 
-class XRechnungFlow : public FormFixture
+class XRechnungFlow : public InvoiceFormFixture
 {
 protected:
     void SetUp() override
     {
-        FormFixture::SetUp();
-        installDir = dir.filePath(QStringLiteral("install"));
-        QDir().mkpath(installDir + QStringLiteral("/einvoices"));
+        InvoiceFormFixture::SetUp();
         validatorDir = dir.filePath(QStringLiteral("validator"));
         QDir().mkpath(validatorDir);
         validator = validatorDir + QStringLiteral("/PravexPdfValidator.exe");
@@ -31,36 +27,7 @@ protected:
         program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
         program.close();
 
-        setString(shell::InstallKey, QStringLiteral("Path"), installDir);
         setString(ValidatorKey, QStringLiteral("PravexPdfValidator.exe"), validatorDir);
-    }
-
-    void setString(const QString &key, const QString &name, const QString &text)
-    {
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, key, true));
-        registry.writeString(name, text);
-    }
-
-    // A window bound to a small invoice with one position block.
-    shell::TForm1 &startWithInvoice(const QString &invoiceNumber, const QString &leitwegId)
-    {
-        auto workbook = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
-        invoice = workbook->addSheet(QStringLiteral("Invoice"));
-        invoice->setCell(QStringLiteral("E21"), Variant::text(invoiceNumber));
-        invoice->setCell(QStringLiteral("E24"), Variant::text(leitwegId));
-        invoice->setCell(QStringLiteral("J9"), Variant::text(QStringLiteral("Lindenberg")));
-        invoice->setCell(QStringLiteral("L36"), Variant::real(100));
-        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
-        positions->setCell(QStringLiteral("A5"), Variant::real(1));
-        positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
-        shell::TForm1 &window = start();
-        window.FExcelApp = automation.addApplication();
-        window.FWorkbook = window.FExcelApp->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
-        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet =
-            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
-        return window;
     }
 
     QString outputFile(const QString &invoiceNumber) const
@@ -69,18 +36,8 @@ protected:
                QStringLiteral(".xml");
     }
 
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const auto &message : dialogs.shown)
-            texts.append(message.text);
-        return texts;
-    }
-
-    QString installDir;
     QString validatorDir;
     QString validator;
-    std::shared_ptr<testsupport::FakeWorksheet> invoice;
 };
 
 QByteArray contentOf(const QString &path)

@@ -1,6 +1,5 @@
-#include "formfixture.h"
+#include "invoiceformfixture.h"
 
-#include <installation.h>
 #include <settings.h>
 #include <testfiles.h>
 
@@ -10,7 +9,6 @@
 namespace
 {
 
-using excel::Variant;
 using shell::MessageKind;
 using testsupport::PrintJob;
 
@@ -22,49 +20,24 @@ const QString AttachToolMissing =
 const QString Former = QStringLiteral("Office Printer on OFFICE");
 const QStringList BothSheets = {QStringLiteral("Invoice"), QStringLiteral("MoreInvoicePositions")};
 
-class ZugferdFlow : public FormFixture
+class ZugferdFlow : public InvoiceFormFixture
 {
 protected:
     void SetUp() override
     {
-        FormFixture::SetUp();
-        installDir = dir.filePath(QStringLiteral("install"));
-        QDir().mkpath(installDir + QStringLiteral("/einvoices"));
+        InvoiceFormFixture::SetUp();
         attachDir = dir.filePath(QStringLiteral("stitchwell"));
         testsupport::writeBytes(attachDir + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        setString(shell::InstallKey, QStringLiteral("Path"), installDir);
         setString(AttachToolKey, QStringLiteral("PDFStitchwell.exe"), attachDir);
     }
 
-    void setString(const QString &key, const QString &name, const QString &text)
-    {
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, key, true));
-        registry.writeString(name, text);
-    }
-
-    // A window bound to a small invoice with one position block; the
+    // The invoice, whose Leitweg-ID this flow does not read; the
     // application's printer is Former.
     shell::TForm1 &startWithInvoice(const QString &invoiceNumber)
     {
-        workbook = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
-        auto invoice = workbook->addSheet(QStringLiteral("Invoice"));
-        invoice->setCell(QStringLiteral("E21"), Variant::text(invoiceNumber));
-        invoice->setCell(QStringLiteral("E24"), Variant::text(QStringLiteral("k.A.")));
-        invoice->setCell(QStringLiteral("J9"), Variant::text(QStringLiteral("Lindenberg")));
-        invoice->setCell(QStringLiteral("L36"), Variant::real(100));
-        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
-        positions->setCell(QStringLiteral("A5"), Variant::real(1));
-        positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
-        shell::TForm1 &window = start();
-        app = automation.addApplication();
+        shell::TForm1 &window =
+            InvoiceFormFixture::startWithInvoice(invoiceNumber, QStringLiteral("k.A."));
         app->setPrinterName(Former);
-        window.FExcelApp = app;
-        window.FWorkbook = window.FExcelApp->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
-        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet =
-            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
-        window.FPositions = 1;
         automation.clearCalls();
         return window;
     }
@@ -74,24 +47,13 @@ protected:
         return installDir + QStringLiteral("/einvoices/") + invoiceNumber + QStringLiteral(".xml");
     }
 
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const auto &message : dialogs.shown)
-            texts.append(message.text);
-        return texts;
-    }
-
     QStringList einvoices() const
     {
         return QDir(installDir + QStringLiteral("/einvoices"))
             .entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
-    QString installDir;
     QString attachDir;
-    std::shared_ptr<testsupport::FakeWorkbook> workbook;
-    std::shared_ptr<testsupport::FakeApplication> app;
 };
 
 TEST_F(ZugferdFlow, writesTheXmlFileAndPrintsBothSheetsToThePdfPrinter)

@@ -1,5 +1,6 @@
 #include <cupsscheduler.h>
 #include <pdftext.h>
+#include <testfiles.h>
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,7 @@ TEST(CupsScheduler, printsToItsOwnFolderAndLeavesTheMachineAsItWas)
 
         QTemporaryDir dir;
         const QString text = dir.filePath(QStringLiteral("letter.txt"));
-        QFile letter(text);
-        ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
-        letter.write("Rechnung 2025-01-4711\n");
-        letter.close();
+        testsupport::writeBytes(text, "Rechnung 2025-01-4711\n");
         QProcess lp;
         lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), testsupport::CupsScheduler::PdfQueue,
                                         QStringLiteral("-t"), QStringLiteral("Brief"), text});

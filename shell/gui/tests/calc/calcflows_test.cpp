@@ -14,6 +14,7 @@
 #include <pdftext.h>
 #include <recordingdesktop.h>
 #include <settings.h>
+#include <testfiles.h>
 #include <x11windows.h>
 
 #include <gtest/gtest.h>
@@ -160,11 +161,7 @@ protected:
     void registerAttachTool()
     {
         const QString folder = dir.filePath(QStringLiteral("stitchwell"));
-        QDir().mkpath(folder);
-        QFile program(folder + QStringLiteral("/PDFStitchwell.exe"));
-        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-        program.write("#!/bin/sh\n");
-        program.close();
+        testsupport::writeBytes(folder + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
         shell::Registry registry(files);
         ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
                                      QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell"),
