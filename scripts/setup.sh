@@ -11,7 +11,7 @@ packages=(
   xvfb xauth libxml2-utils fonts-dejavu-core fonts-liberation
   cups cups-bsd printer-driver-cups-pdf
   libqpdf-dev qpdf ghostscript poppler-utils libpoppler-cpp-dev icc-profiles-free
-  libxml2-dev libboost-dev
+  libxml2-dev libboost-dev libgmp-dev
 )
 
 missing=()
