@@ -44,7 +44,13 @@ std::optional<Validation> validateFile(const QString &path, const ValidationOpti
             *error = file.errorString();
         return std::nullopt;
     }
-    return validateDocument(file.readAll(), options);
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("%PDF-")) {
+        if (error)
+            *error = QStringLiteral("hybrid PDF invoices cannot be read by this build");
+        return std::nullopt;
+    }
+    return validateDocument(bytes, options);
 }
 
 } // namespace validator

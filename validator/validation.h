@@ -14,9 +14,11 @@ namespace validator
 {
 
 struct ValidationOptions {
-    // Apply the XRechnung rules even when the document does not name
-    // XRechnung in its specification identifier.
+    // Apply the XRechnung rules to an XML file even when its document does
+    // not name XRechnung in its specification identifier.
     bool xrechnung = false;
+    // The same for the document embedded in a hybrid PDF.
+    bool xrechnungForPdf = false;
 };
 
 // Validates a Cross Industry Invoice document given as its bytes. Bytes
