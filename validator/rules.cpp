@@ -560,18 +560,32 @@ const Taxed Charges{CHARGE,
                     "a Document level charge (BG-21)",
                     "BT-102, BT-103"};
 
+// A line, allowance or charge with what the VAT rules read of it.
+struct TaxedItem {
+    xmlNodePtr node;
+    QString category;
+    std::optional<Decimal> rate;
+    Decimal amount;
+};
+
 class VatRules
 {
 public:
-    VatRules(const CiiXml &x, QList<Finding> &findings) : m_x(x), m_findings(findings) {}
+    VatRules(const CiiXml &x, QList<Finding> &findings) : m_x(x), m_findings(findings)
+    {
+        for (const Taxed *kind : {&Lines, &Allowances, &Charges}) {
+            QList<TaxedItem> &items = m_items[kind == &Lines ? 0 : kind == &Allowances ? 1 : 2];
+            for (xmlNodePtr node : x.nodes(nullptr, kind->items))
+                items.append({node, x.value(node, kind->category), x.number(node, kind->rate),
+                              amount(x, node, kind->amount)});
+        }
+    }
 
     void check(const VatCategory &c)
     {
         const QString code = QLatin1String(c.code);
         const QList<xmlNodePtr> breakdowns = withCategory(BREAKDOWN, "ram:CategoryCode", code);
-        const bool used = !withCategory(Lines, code).isEmpty() ||
-                          !withCategory(Allowances, code).isEmpty() ||
-                          !withCategory(Charges, code).isEmpty();
+        const bool used = usedAnywhere(code);
         const QString quoted = u'"' + QLatin1String(c.name) + u'"';
 
         const qsizetype count = breakdowns.size();
@@ -592,7 +606,7 @@ public:
         const char *partyNumbers[] = {"02", "03", "04"};
         const char *rateNumbers[] = {"05", "06", "07"};
         for (int k = 0; k < 3; ++k) {
-            const QList<xmlNodePtr> items = withCategory(*kinds[k], code);
+            const QList<const TaxedItem *> items = withCategory(k, code);
             if (!items.isEmpty() && !partiesHold(c.parties))
                 fail(c, partyNumbers[k], m_x.first(nullptr, SELLER), nullptr,
                      QStringLiteral("An Invoice that contains %1 where the VAT category code (%2) "
@@ -600,9 +614,9 @@ public:
                          .arg(QLatin1String(kinds[k]->name),
                               QString::fromLatin1(kinds[k]->terms).section(u',', 0, 0), quoted,
                               partiesText(c.parties)));
-            for (xmlNodePtr item : items) {
-                if (!rateHolds(c.rate, item, kinds[k]->rate))
-                    fail(c, rateNumbers[k], item, kinds[k]->rate,
+            for (const TaxedItem *item : items) {
+                if (!rateHolds(c.rate, *item))
+                    fail(c, rateNumbers[k], item->node, kinds[k]->rate,
                          QStringLiteral(
                              "In %1 where the VAT category code is %2 the VAT rate (%3) %4.")
                              .arg(QLatin1String(kinds[k]->name), quoted,
@@ -615,11 +629,10 @@ public:
             Decimal expected;
             const std::optional<Decimal> rate = m_x.number(breakdown, "ram:RateApplicablePercent");
             for (int k = 0; k < 3; ++k) {
-                for (xmlNodePtr item : withCategory(*kinds[k], code)) {
-                    if (c.rated && m_x.number(item, kinds[k]->rate) != rate)
+                for (const TaxedItem *item : withCategory(k, code)) {
+                    if (c.rated && item->rate != rate)
                         continue;
-                    const Decimal value = amount(m_x, item, kinds[k]->amount);
-                    expected += kinds[k] == &Allowances ? Decimal(-value) : value;
+                    expected += kinds[k] == &Allowances ? Decimal(-item->amount) : item->amount;
                 }
             }
             if (amount(m_x, breakdown, "ram:BasisAmount") != cents(expected))
@@ -706,10 +719,11 @@ public:
                 const char *id;
                 const Taxed *kind;
             } others[] = {{"BR-O-12", &Lines}, {"BR-O-13", &Allowances}, {"BR-O-14", &Charges}};
-            for (const auto &other : others) {
-                for (xmlNodePtr item : m_x.nodes(nullptr, other.kind->items)) {
-                    if (m_x.value(item, other.kind->category) != notSubject)
-                        add(other.id, item, nullptr,
+            for (int k = 0; k < 3; ++k) {
+                const auto &other = others[k];
+                for (const TaxedItem &item : m_items[k]) {
+                    if (item.category != notSubject)
+                        add(other.id, item.node, nullptr,
                             QStringLiteral("An Invoice that contains a VAT breakdown group (BG-23) "
                                            "with a VAT category code (BT-118) \"Not subject to "
                                            "VAT\" shall not contain %1 where the VAT category "
@@ -719,19 +733,14 @@ public:
                 }
             }
         }
-        const QString split = QStringLiteral("B");
-        if (!withCategory(Lines, split).isEmpty() || !withCategory(Allowances, split).isEmpty() ||
-            !withCategory(Charges, split).isEmpty()) {
+        if (usedAnywhere(QStringLiteral("B"))) {
             if (m_x.value(nullptr, SELLER "/ram:PostalTradeAddress/ram:CountryID") != u"IT" ||
                 m_x.value(nullptr, BUYER "/ram:PostalTradeAddress/ram:CountryID") != u"IT")
                 add("BR-B-01", root, nullptr,
                     QStringLiteral("An Invoice where the VAT category code (BT-151, BT-95 or "
                                    "BT-102) is \"Split payment\" shall be a domestic Italian "
                                    "invoice."));
-            const QString standard = QStringLiteral("S");
-            if (!withCategory(Lines, standard).isEmpty() ||
-                !withCategory(Allowances, standard).isEmpty() ||
-                !withCategory(Charges, standard).isEmpty())
+            if (usedAnywhere(QStringLiteral("S")))
                 add("BR-B-02", root, nullptr,
                     QStringLiteral("An Invoice that contains an Invoice line (BG-25), a Document "
                                    "level allowance (BG-20) or a Document level charge (BG-21) "
@@ -755,9 +764,24 @@ private:
         return result;
     }
 
-    QList<xmlNodePtr> withCategory(const Taxed &kind, const QString &code) const
+    // The lines (0), allowances (1) or charges (2) of the category.
+    QList<const TaxedItem *> withCategory(int kind, const QString &code) const
     {
-        return withCategory(kind.items, kind.category, code);
+        QList<const TaxedItem *> result;
+        for (const TaxedItem &item : m_items[kind]) {
+            if (item.category == code)
+                result.append(&item);
+        }
+        return result;
+    }
+
+    bool usedAnywhere(const QString &code) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            if (!withCategory(k, code).isEmpty())
+                return true;
+        }
+        return false;
     }
 
     bool partiesHold(Parties parties) const
@@ -812,9 +836,9 @@ private:
         return QString();
     }
 
-    bool rateHolds(Rate rule, xmlNodePtr item, const char *ratePath) const
+    static bool rateHolds(Rate rule, const TaxedItem &item)
     {
-        const std::optional<Decimal> rate = m_x.number(item, ratePath);
+        const std::optional<Decimal> &rate = item.rate;
         switch (rule) {
         case Rate::Positive:
             return rate && *rate > 0;
@@ -823,7 +847,7 @@ private:
         case Rate::ZeroOrPositive:
             return rate && *rate >= 0;
         case Rate::None:
-            return !m_x.exists(item, ratePath);
+            return !rate;
         }
         return true;
     }
@@ -859,6 +883,7 @@ private:
 
     const CiiXml &m_x;
     QList<Finding> &m_findings;
+    QList<TaxedItem> m_items[3];
 };
 
 bool isIban(const QString &text)
