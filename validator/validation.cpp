@@ -5,6 +5,8 @@
 #include "rules.h"
 #include "structure.h"
 
+#include <hybridcheck.h>
+
 #include <QFile>
 
 namespace validator
@@ -45,12 +47,21 @@ std::optional<Validation> validateFile(const QString &path, const ValidationOpti
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    if (bytes.startsWith("%PDF-")) {
-        if (error)
-            *error = QStringLiteral("hybrid PDF invoices cannot be read by this build");
-        return std::nullopt;
+    if (!bytes.startsWith("%PDF-"))
+        return validateDocument(bytes, options);
+
+    const attach::HybridReport hybrid = attach::checkHybridBytes(bytes, path, QByteArray());
+    Validation result;
+    if (!hybrid.xml.isEmpty()) {
+        ValidationOptions embedded;
+        embedded.xrechnung = options.xrechnungForPdf;
+        result = validateDocument(hybrid.xml, embedded);
     }
-    return validateDocument(bytes, options);
+    QList<Finding> faults;
+    for (const QString &fault : hybrid.faults)
+        faults.append({HybridRule, Severity::Fatal, QStringLiteral("/"), fault, {}, {}});
+    result.findings = faults + result.findings;
+    return result;
 }
 
 } // namespace validator

@@ -30,9 +30,15 @@ struct ValidationOptions {
 // "urn:cen.eu:en16931:business_process", as only this tool writes it).
 Validation validateDocument(const QByteArray &xml, const ValidationOptions &options);
 
-// The e-invoice file: a Cross Industry Invoice XML file, or a hybrid PDF
-// whose embedded invoice is validated. nullopt when the file cannot be read;
-// then error says why.
+// The identifier of the findings on a hybrid PDF itself.
+inline const QString HybridRule = QStringLiteral("FACTUR-X");
+
+// The e-invoice file: a Cross Industry Invoice XML file, or a PDF (a file
+// that starts with "%PDF-"). A PDF is checked as a hybrid invoice by the
+// attach tool's check, each fault a fatal HybridRule finding, and the XML
+// it carries is validated like a file of its own; the embedded XML is not
+// compared with any other file. nullopt when the file cannot be read; then
+// error says why.
 std::optional<Validation> validateFile(const QString &path, const ValidationOptions &options,
                                        QString *error);
 

@@ -22,12 +22,11 @@ namespace
 using namespace validatortest;
 using validator::Invocation;
 
+// The bytes as a new file of that name in the folder.
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    testsupport::writeBytes(path, bytes);
     return path;
 }
 
@@ -211,7 +210,7 @@ TEST(MakersForm, writesTheReportBesideTheFileInTheUsersLanguage)
         // The maker's form always applies XRechnung: the ZUGFeRD lacks BT-10.
         EXPECT_EQ(run.exitCode, validator::ExitInvalid);
         EXPECT_TRUE(run.shown.isEmpty());
-        const QString html = QString::fromUtf8(readFile(validator::reportFileName(file)));
+        const QString html = QString::fromUtf8(readBytes(validator::reportFileName(file)));
         EXPECT_TRUE(html.contains(QString::fromUtf8(c.heading)));
         EXPECT_TRUE(html.contains(QStringLiteral("BR-DE-15")));
         EXPECT_TRUE(html.contains(QString::fromUtf8(c.cell))) << html.toStdString();

@@ -1,19 +1,11 @@
 #include "documents.h"
 
-#include <QFile>
-
 namespace validatortest
 {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray exampleDocument(const char *name)
 {
-    return readFile(QStringLiteral(EINVOICE_DATA_DIR "/calc/") + QLatin1String(name));
+    return readBytes(QStringLiteral(EINVOICE_DATA_DIR "/calc/") + QLatin1String(name));
 }
 
 QStringList fatalRules(const validator::Validation &validation)

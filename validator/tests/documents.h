@@ -4,22 +4,16 @@
 // sound invoice.
 
 #include <finding.h>
+#include <testfiles.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace validatortest
 {
 
-QByteArray readFile(const QString &path);
+using testsupport::readBytes;
 
 // The example invoice's document as this tool writes it ("xrechnung_de_DE.xml"
 // and its siblings in einvoice/tests/data/calc).
