@@ -2,14 +2,11 @@
 // workbooks: the example gives no fatal finding, the empty template gives
 // the findings its empty cells cause, each naming the cell to fix.
 
-#include <calcautomation.h>
-#include <ciidocument.h>
-#include <positions.h>
+#include "workbookdocument.h"
+
 #include <validation.h>
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 namespace
 {
@@ -17,38 +14,17 @@ namespace
 class OwnDocuments : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        profiles = new QTemporaryDir;
-        excel::calc::CalcOptions options;
-        options.profileRoot = profiles->path();
-        options.headless = true;
-        automation = excel::calc::createCalcAutomation(options).release();
-        app = automation->createApplication();
-    }
-
-    static void TearDownTestSuite()
-    {
-        app.reset();
-        delete automation;
-        delete profiles;
-    }
+    static void SetUpTestSuite() { office = new einvoicetest::HeadlessOffice; }
+    static void TearDownTestSuite() { delete office; }
 
     // The XRechnung of the installed workbook, validated as the XRechnung
     // flow has it validated.
     static validator::Validation validate(const char *workbookName)
     {
-        const QLocale locale(QLocale::German, QLocale::Germany);
         auto workbook =
-            app->workbooksOpen(QStringLiteral(TEMPLATE_DIR "/") + QLatin1String(workbookName));
-        const auto invoice = workbook->worksheets(QStringLiteral("Invoice"));
-        const auto positionsSheet = workbook->worksheets(positions::SheetName);
-        qint32 nextPasteRow = 8;
-        qint32 blocks = 1;
-        positions::scanSumRow(*workbook, locale, nextPasteRow, blocks);
-        const QString document = einvoice::BuildXRechnungXml(
-            {workbook.get(), invoice.get(), positionsSheet.get(), blocks}, locale,
-            [](const QString &) {});
+            office->open(QStringLiteral(TEMPLATE_DIR "/") + QLatin1String(workbookName));
+        const QString document = einvoicetest::workbookDocument(
+            *workbook, true, QLocale(QLocale::German, QLocale::Germany));
         workbook->close(false);
         return validator::validateDocument(document.toUtf8(), {.xrechnung = true});
     }
@@ -63,9 +39,7 @@ protected:
         return text;
     }
 
-    static inline QTemporaryDir *profiles = nullptr;
-    static inline excel::Automation *automation = nullptr;
-    static inline std::shared_ptr<excel::Application> app;
+    static inline einvoicetest::HeadlessOffice *office = nullptr;
 };
 
 TEST_F(OwnDocuments, theExampleInvoiceHasNoFatalFinding)
