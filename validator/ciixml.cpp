@@ -9,16 +9,6 @@ namespace validator
 namespace
 {
 
-const struct {
-    const char *prefix;
-    const char *uri;
-} Namespaces[] = {
-    {"rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
-    {"ram", "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
-    {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
-    {"qdt", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"},
-};
-
 bool isXmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
@@ -45,7 +35,7 @@ bool sameName(xmlNodePtr a, xmlNodePtr b)
 
 CiiXml::CiiXml(xmlDocPtr document) : m_document(document), m_context(xmlXPathNewContext(document))
 {
-    for (const auto &ns : Namespaces)
+    for (const CiiNamespace &ns : CiiNamespaces)
         xmlXPathRegisterNs(m_context, reinterpret_cast<const xmlChar *>(ns.prefix),
                            reinterpret_cast<const xmlChar *>(ns.uri));
 }

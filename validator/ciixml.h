@@ -21,6 +21,19 @@ namespace validator
 
 using einvoice::Decimal;
 
+// The namespaces of a Cross Industry Invoice with the prefixes used for them
+// in XPath expressions and paths, in the order rsm, ram, udt, qdt.
+struct CiiNamespace {
+    const char *prefix;
+    const char *uri;
+};
+inline constexpr CiiNamespace CiiNamespaces[] = {
+    {"rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
+    {"ram", "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
+    {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
+    {"qdt", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"},
+};
+
 class CiiXml
 {
 public:

@@ -12,6 +12,7 @@ namespace validator
 namespace
 {
 
+// In the order of CiiNamespaces.
 enum class Namespace { Rsm, Ram, Udt, Qdt };
 enum class Content { Sequence, Choice, Simple };
 enum class Lexical {
@@ -53,18 +54,11 @@ struct TypeDecl {
 
 #include "schematables.inc"
 
-const char *const NamespaceUris[] = {
-    "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100",
-    "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100",
-    "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100",
-    "urn:un:unece:uncefact:data:standard:QualifiedDataType:100",
-};
-const char *const NamespacePrefixes[] = {"rsm", "ram", "udt", "qdt"};
 const char *const SchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
 
 QString declaredName(const ChildDecl &child)
 {
-    return QLatin1String(NamespacePrefixes[int(child.ns)]) + u':' + QLatin1String(child.name);
+    return QLatin1String(CiiNamespaces[int(child.ns)].prefix) + u':' + QLatin1String(child.name);
 }
 
 bool matches(xmlNodePtr node, const ChildDecl &child)
