@@ -65,7 +65,7 @@ bool matches(xmlNodePtr node, const ChildDecl &child)
 {
     return node->ns &&
            std::strcmp(reinterpret_cast<const char *>(node->ns->href),
-                       NamespaceUris[int(child.ns)]) == 0 &&
+                       CiiNamespaces[int(child.ns)].uri) == 0 &&
            std::strcmp(reinterpret_cast<const char *>(node->name), child.name) == 0;
 }
 
