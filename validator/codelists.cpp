@@ -1,8 +1,11 @@
 #include "codelists.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+
+#include <iterator>
 
 namespace validator
 {
@@ -14,7 +17,10 @@ const char *const Files[] = {
     ":/codelists/iso4217.txt",    ":/codelists/iso3166.txt",  ":/codelists/untdid1001.txt",
     ":/codelists/untdid4461.txt", ":/codelists/uncl5305.txt", ":/codelists/uncl5189.txt",
     ":/codelists/untdid2475.txt", ":/codelists/vatex.txt",    ":/codelists/mimecode.txt",
+    ":/codelists/unece20.txt",
 };
+static_assert(std::size(Files) == std::size_t(CodeList::Unit) + 1,
+              "Files must name one file per CodeList, in its order");
 
 QSet<QString> load(const char *resource)
 {
@@ -40,7 +46,10 @@ bool inCodeList(CodeList list, const QString &code)
             loaded.append(load(file));
         return loaded;
     }();
-    return lists.at(qsizetype(list)).contains(code);
+    // Recommendation 21 packages: X and the two characters of the package code.
+    static const QRegularExpression package(QStringLiteral("^X[0-9A-Z]{2}$"));
+    return lists.at(qsizetype(list)).contains(code) ||
+           (list == CodeList::Unit && package.match(code).hasMatch());
 }
 
 } // namespace validator

@@ -19,6 +19,7 @@ enum class CodeList {
     VatDateCode,     // UNTDID 2475, EN 16931's subset for the CII binding
     ExemptionReason, // CEF VATEX
     MimeCode,        // EN 16931's attachment MIME types
+    Unit,            // UN/ECE Recommendation 20, and Recommendation 21 codes behind an X
 };
 
 // Whether the code is in the list, compared exactly.

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "report.h"
+#include "rules.h"
 #include "validation.h"
 
 #include <QSaveFile>
@@ -86,6 +87,8 @@ std::optional<Invocation> parseArguments(const QStringList &arguments, QString *
             if (!value(&file))
                 return std::nullopt;
             invocation.files.append(file);
+        } else if (argument == u"--rules") {
+            invocation.form = Invocation::Form::Rules;
         } else if (argument == u"--xrechnung") {
             fileOption = true;
             invocation.xrechnung = true;
@@ -107,6 +110,13 @@ std::optional<Invocation> parseArguments(const QStringList &arguments, QString *
             invocation.files.append(argument);
         }
     }
+    if (invocation.form == Invocation::Form::Rules) {
+        if (arguments.size() != 1) {
+            *error = QStringLiteral("--rules takes nothing else");
+            return std::nullopt;
+        }
+        return invocation;
+    }
     if (makerOption) {
         if (fileOption || invocation.files.size() != 1 || invocation.mode.isEmpty()) {
             *error = QStringLiteral("the maker's form is -mode MODE -infile FILE");
@@ -126,6 +136,12 @@ int run(const Invocation &invocation, const RunServices &services)
 {
     if (invocation.form == Invocation::Form::Maker)
         return runMaker(invocation, services);
+    if (invocation.form == Invocation::Form::Rules) {
+        for (const QString &rule : knownRules())
+            services.out << rule << '\n';
+        services.out.flush();
+        return ExitValid;
+    }
     int exitCode = ExitValid;
     qsizetype valid = 0;
     qsizetype invalid = 0;

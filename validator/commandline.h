@@ -1,8 +1,10 @@
 #pragma once
 
-// The validator's two command lines:
+// The validator's command lines:
 //   quillmark-validate [--xrechnung] [--format text|json] FILE...
 //     prints each file's findings and its verdict line on standard output;
+//   quillmark-validate --rules
+//     prints the identifier of every rule it checks, one a line;
 //   quillmark-validate -mode MODE -infile FILE
 //     the maker's form, as the XRechnung flow calls it: validates with the
 //     XRechnung rules (an XML file; a hybrid PDF only when its document names
@@ -29,7 +31,7 @@ constexpr int ExitInvalid = 1;
 constexpr int ExitUnreadable = 2;
 
 struct Invocation {
-    enum class Form { Files, Maker };
+    enum class Form { Files, Maker, Rules };
     Form form = Form::Files;
     bool xrechnung = false;
     bool json = false;

@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
     if (!invocation) {
         err << "quillmark-validate: " << error << "\n"
             << "usage: quillmark-validate [--xrechnung] [--format text|json] FILE...\n"
-            << "       quillmark-validate -mode hidden -infile FILE\n";
+            << "       quillmark-validate -mode hidden -infile FILE\n"
+            << "       quillmark-validate --rules\n";
         return validator::ExitUnreadable;
     }
     const bool window =

@@ -483,6 +483,8 @@ const CodeListRule CodeListRules[] = {
     {"BR-CL-22", CodeList::ExemptionReason, BREAKDOWN "/ram:ExemptionReasonCode",
      "Tax exemption reason code identifier scheme identifier MUST belong to the CEF VATEX code "
      "list."},
+    {"BR-CL-23", CodeList::Unit, "//@unitCode",
+     "Unit code MUST be coded according to the UN/ECE Recommendation 20 with Rec 21 extension."},
     {"BR-CL-24", CodeList::MimeCode, "//ram:AttachmentBinaryObject/@mimeCode",
      "For Mime code in attribute use MIMEMediaType."},
 };

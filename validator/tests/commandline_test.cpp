@@ -170,6 +170,22 @@ TEST(CommandLine, exitsWithTheVerdictOfAllFiles)
     EXPECT_TRUE(run.out.contains(QStringLiteral("(Invoice!E24)")));
 }
 
+TEST(CommandLine, listsTheRulesItChecksOnceEach)
+{
+    QString error;
+    EXPECT_FALSE(
+        validator::parseArguments({QStringLiteral("--rules"), QStringLiteral("a.xml")}, &error));
+    const Outcome outcome = runWith({QStringLiteral("--rules")});
+    EXPECT_EQ(outcome.exitCode, validator::ExitValid);
+    QStringList rules = outcome.out.split(u'\n', Qt::SkipEmptyParts);
+    for (const char *rule : {"BR-01", "BR-CO-17", "BR-DEC-23", "BR-S-08", "BR-IC-12", "BR-CL-23",
+                             "BR-DE-15", "BR-DE-23-a", "PEPPOL-EN16931-R020"})
+        EXPECT_TRUE(rules.contains(QLatin1String(rule))) << rule;
+    const qsizetype listed = rules.size();
+    rules.removeDuplicates();
+    EXPECT_EQ(rules.size(), listed);
+}
+
 TEST(CommandLine, writesJsonThatProgramsRead)
 {
     QTemporaryDir dir;
