@@ -26,8 +26,6 @@ struct Finding {
     // ("J21", "J9, J10"); both empty otherwise.
     QString sheet;
     QString cells;
-
-    bool operator==(const Finding &) const = default;
 };
 
 struct Validation {
