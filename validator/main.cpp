@@ -1,6 +1,6 @@
 // quillmark-validate: validates e-invoices (see commandline.h). Only the
-// maker's visible run opens a window; everything else runs without a
-// display.
+// maker's visible run opens a window, and only where there is a display to
+// show it on; everything else runs without one.
 
 #include "commandline.h"
 #include "findingswindow.h"
@@ -29,8 +29,11 @@ int main(int argc, char *argv[])
             << "       quillmark-validate --rules\n";
         return validator::ExitUnreadable;
     }
-    const bool window =
-        invocation->form == validator::Invocation::Form::Maker && invocation->mode != u"hidden";
+    const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
+                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const bool window = display && invocation->form == validator::Invocation::Form::Maker &&
+                        invocation->mode != u"hidden";
     std::unique_ptr<QCoreApplication> app;
     if (window)
         app = std::make_unique<QApplication>(argc, argv);
