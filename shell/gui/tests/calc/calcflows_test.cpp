@@ -404,6 +404,32 @@ TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
     EXPECT_EQ(desktop.started.size(), 1);
 }
 
+TEST_F(CalcFlows, printXRechnungRunsTheInstalledValidatorAndItsReportLandsBesideTheFile)
+{
+    // Installed as the install step does it: the program in the install
+    // folder's bin, registered through its maker's name.
+    const QString programDir = installDir + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VALIDATOR_PROGRAM),
+                            programDir + QStringLiteral("/quillmark-validate")));
+    shell::registerValidator(files, programDir);
+
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonXRechnung->click();
+
+    const QString file =
+        installDir + QStringLiteral("/einvoices/factur-x_Rg-") + ExampleNumber + ".xml";
+    const QString report = file + QStringLiteral(".report.html");
+    EXPECT_EQ(desktop.started.value(0).program,
+              programDir + QStringLiteral("/PravexPdfValidator.exe"));
+    for (int i = 0; i < 400 && !QFile::exists(report); ++i)
+        QTest::qWait(50);
+    const QString html = QString::fromUtf8(contentOf(report));
+    EXPECT_TRUE(html.contains(QStringLiteral("factur-x_Rg-") + ExampleNumber + ".xml"));
+    EXPECT_TRUE(html.contains(QStringLiteral("XRechnung 3.0")));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"valid\""))) << html.toStdString();
+}
+
 TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
 {
     shell::TForm1 &window = openTemplate("Rechnung.xlsx");
