@@ -12,6 +12,7 @@
 #include "userinterface.h"
 
 #include <automation.h>
+#include <clipboard.h>
 #include <outputservices.h>
 
 #include <QFileDialog>
@@ -34,6 +35,7 @@ struct FormServices {
     Desktop &desktop;
     Clock &clock;
     RandomGenerator &random;
+    positions::Clipboard &clipboard;
 };
 
 class TForm1 : public QWidget
@@ -94,6 +96,7 @@ public:
     void Label1MouseEnter();
     void Label1MouseLeave();
     void ButtonOpenExcelClick();
+    void btnNewPositionsClick();
     void ButtonZUGFeRDClick();
     void ButtonXRechnungClick();
     void ExcelCheckTimer();

@@ -40,13 +40,8 @@ protected:
         auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
         positions->setCell(QStringLiteral("A5"), Variant::real(1));
         positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
-        shell::TForm1 &window = start();
-        app = automation.addApplication();
-        window.FExcelApp = app;
-        window.FWorkbook = window.FExcelApp->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
-        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet =
-            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        shell::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
+        app = std::dynamic_pointer_cast<testsupport::FakeApplication>(window.FExcelApp);
         return window;
     }
 
