@@ -87,7 +87,7 @@ protected:
                           m_dir.filePath(QStringLiteral("hkcu.reg"))};
 };
 
-TEST_F(ReadRegistryStringTest, FindsTheRootByNameAndTheKeyWithoutRegardToCase)
+TEST_F(ReadRegistryStringTest, findsTheRootByNameAndTheKeyWithoutRegardToCase)
 {
     const char *const machineDir = "C:\\Program Files\\Pravex";
     const struct {
@@ -124,7 +124,7 @@ TEST_F(ReadRegistryStringTest, FindsTheRootByNameAndTheKeyWithoutRegardToCase)
     EXPECT_EQ(readBytes(m_files.currentUser), kUser);
 }
 
-TEST_F(ReadRegistryStringTest, OtherRootsGiveNothingWithoutTouchingTheFiles)
+TEST_F(ReadRegistryStringTest, otherRootsGiveNothingWithoutTouchingTheFiles)
 {
     const char *const paths[] = {
         "HKEY_CLASSES_ROOT\\SOFTWARE\\PravexWorks\\Quillmark",
@@ -154,7 +154,7 @@ TEST_F(ReadRegistryStringTest, OtherRootsGiveNothingWithoutTouchingTheFiles)
     EXPECT_TRUE(watch.touched());
 }
 
-TEST_F(ReadRegistryStringTest, AValueWithoutTextIsAnError)
+TEST_F(ReadRegistryStringTest, aValueWithoutTextIsAnError)
 {
     for (const char *name : {"Build", "Blob"}) {
         try {
@@ -168,7 +168,7 @@ TEST_F(ReadRegistryStringTest, AValueWithoutTextIsAnError)
     }
 }
 
-TEST_F(ReadRegistryStringTest, AnUnreadableRootGivesNothingAndStaysAsItWas)
+TEST_F(ReadRegistryStringTest, anUnreadableRootGivesNothingAndStaysAsItWas)
 {
     const QByteArray broken = "Windows Registry Editor Version 5.00\n\n[HKEY_USERS\\x]\n";
     writeBytes(m_files.localMachine, broken);
@@ -183,7 +183,7 @@ TEST_F(ReadRegistryStringTest, AnUnreadableRootGivesNothingAndStaysAsItWas)
               QStringLiteral("D:\\Users\\Pravex"));
 }
 
-TEST_F(ReadRegistryStringTest, AMissingFileIsAnEmptyRootAndIsNotMade)
+TEST_F(ReadRegistryStringTest, aMissingFileIsAnEmptyRootAndIsNotMade)
 {
     const RegistryFiles missing{m_dir.filePath(QStringLiteral("none/hklm.reg")),
                                 m_dir.filePath(QStringLiteral("none/hkcu.reg"))};

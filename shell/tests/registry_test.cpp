@@ -50,7 +50,7 @@ protected:
 
 // --- the file written ------------------------------------------------------
 
-TEST_F(RegistryTest, CreatingAKeyWritesEachParentAsItsOwnSection)
+TEST_F(RegistryTest, creatingAKeyWritesEachParentAsItsOwnSection)
 {
     Registry registry(m_files);
     ASSERT_FALSE(QFile::exists(userFile()));
@@ -76,7 +76,7 @@ TEST_F(RegistryTest, CreatingAKeyWritesEachParentAsItsOwnSection)
     EXPECT_FALSE(QFile::exists(machineFile()));
 }
 
-TEST_F(RegistryTest, IntegersRoundTripAsEightHexDigits)
+TEST_F(RegistryTest, integersRoundTripAsEightHexDigits)
 {
     const struct {
         qint32 number;
@@ -101,7 +101,7 @@ TEST_F(RegistryTest, IntegersRoundTripAsEightHexDigits)
     }
 }
 
-TEST_F(RegistryTest, StringsRoundTripWithQuotesBackslashesAndLineBreaks)
+TEST_F(RegistryTest, stringsRoundTripWithQuotesBackslashesAndLineBreaks)
 {
     const struct {
         const char *name;
@@ -161,7 +161,7 @@ const char *const kHandWritten[] = {
     "",
 };
 
-TEST_F(RegistryTest, FilesInEachEncodingAreReadAndKeptWhenWritten)
+TEST_F(RegistryTest, filesInEachEncodingAreReadAndKeptWhenWritten)
 {
     const QString key = QStringLiteral("Software\\PravexWorks\\Quillmark");
     const QByteArray expected = "Windows Registry Editor Version 5.00\n"
@@ -220,7 +220,7 @@ TEST_F(RegistryTest, FilesInEachEncodingAreReadAndKeptWhenWritten)
     }
 }
 
-TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling)
+TEST_F(RegistryTest, namesCompareWithoutCaseAndKeepTheirFirstSpelling)
 {
     Registry first(m_files);
     ASSERT_TRUE(first.openKey(RootKey::CurrentUser,
@@ -253,7 +253,7 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling)
                          "\n"));
 }
 
-TEST_F(RegistryTest, KeysExistThroughTheirChildrenAndGetSectionsWhenCreatedBelow)
+TEST_F(RegistryTest, keysExistThroughTheirChildrenAndGetSectionsWhenCreatedBelow)
 {
     const QByteArray original = "Windows Registry Editor Version 5.00\n"
                                 "\n"
@@ -288,7 +288,7 @@ TEST_F(RegistryTest, KeysExistThroughTheirChildrenAndGetSectionsWhenCreatedBelow
                                                 "\n"));
 }
 
-TEST_F(RegistryTest, OpeningWithoutCreateNeverMakesTheFile)
+TEST_F(RegistryTest, openingWithoutCreateNeverMakesTheFile)
 {
     Registry registry(m_files);
     EXPECT_FALSE(registry.openKey(RootKey::CurrentUser, kOptions, false));
@@ -302,7 +302,7 @@ TEST_F(RegistryTest, OpeningWithoutCreateNeverMakesTheFile)
 
 // --- reading values ---------------------------------------------------------
 
-TEST_F(RegistryTest, StrictReadersThrowForMissingValuesAndOtherTypes)
+TEST_F(RegistryTest, strictReadersThrowForMissingValuesAndOtherTypes)
 {
     writeBytes(userFile(), "Windows Registry Editor Version 5.00\n\n"
                            "[HKEY_CURRENT_USER\\K]\n"
@@ -345,7 +345,7 @@ TEST_F(RegistryTest, StrictReadersThrowForMissingValuesAndOtherTypes)
     }
 }
 
-TEST_F(RegistryTest, WithoutAnOpenKeyNothingIsReadOrWritten)
+TEST_F(RegistryTest, withoutAnOpenKeyNothingIsReadOrWritten)
 {
     Registry registry(m_files);
     EXPECT_THROW(registry.writeString(QStringLiteral("a"), QStringLiteral("b")), RegistryError);
@@ -361,7 +361,7 @@ TEST_F(RegistryTest, WithoutAnOpenKeyNothingIsReadOrWritten)
 
 // --- files that cannot be used ---------------------------------------------
 
-TEST_F(RegistryTest, UnparseableFilesAreNeverWritten)
+TEST_F(RegistryTest, unparseableFilesAreNeverWritten)
 {
     const QByteArray header = "Windows Registry Editor Version 5.00\r\n\r\n";
     const struct {
@@ -410,7 +410,7 @@ TEST_F(RegistryTest, UnparseableFilesAreNeverWritten)
     }
 }
 
-TEST_F(RegistryTest, AnUnusableRootLeavesTheOtherRootWorking)
+TEST_F(RegistryTest, anUnusableRootLeavesTheOtherRootWorking)
 {
     ASSERT_TRUE(QDir().mkpath(userFile())); // a folder where the file should be
     Registry registry(m_files);
@@ -428,7 +428,7 @@ TEST_F(RegistryTest, AnUnusableRootLeavesTheOtherRootWorking)
 
 // --- writing while others change the file ---------------------------------
 
-TEST_F(RegistryTest, WritesKeepWhatOthersWroteSinceTheKeyWasOpened)
+TEST_F(RegistryTest, writesKeepWhatOthersWroteSinceTheKeyWasOpened)
 {
     Registry mine(m_files);
     ASSERT_TRUE(mine.openKey(RootKey::CurrentUser, kOptions, true));
@@ -452,7 +452,7 @@ TEST_F(RegistryTest, WritesKeepWhatOthersWroteSinceTheKeyWasOpened)
     EXPECT_EQ(storedValue(kOptions, QStringLiteral("D"))->number, 4);
 }
 
-TEST_F(RegistryTest, AFileBrokenAfterOpeningIsNotOverwritten)
+TEST_F(RegistryTest, aFileBrokenAfterOpeningIsNotOverwritten)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));
@@ -467,7 +467,7 @@ TEST_F(RegistryTest, AFileBrokenAfterOpeningIsNotOverwritten)
     EXPECT_EQ(readBytes(userFile()), garbage);
 }
 
-TEST_F(RegistryTest, AValueNameWithALineBreakIsRefused)
+TEST_F(RegistryTest, aValueNameWithALineBreakIsRefused)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));
@@ -505,7 +505,7 @@ private:
     bool m_active = false;
 };
 
-TEST_F(RegistryTest, AFailedWriteThrowsAndKeepsTheOldFile)
+TEST_F(RegistryTest, aFailedWriteThrowsAndKeepsTheOldFile)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));
@@ -538,7 +538,7 @@ TEST_F(RegistryTest, AFailedWriteThrowsAndKeepsTheOldFile)
     EXPECT_EQ(storedValue(kOptions, QStringLiteral("Keep"))->text, QStringLiteral("new"));
 }
 
-TEST_F(RegistryTest, AnUnwritableFolderMakesWritesThrowAndKeepsTheOldFile)
+TEST_F(RegistryTest, anUnwritableFolderMakesWritesThrowAndKeepsTheOldFile)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));
