@@ -8,7 +8,7 @@
 #include "pdftext.h"
 #include "xmp.h"
 
-#include <xmlfile.h>
+#include <replacefile.h>
 
 #include <QFileInfo>
 
@@ -160,8 +160,8 @@ QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString
         throw AttachError(QStringLiteral("The hybrid of \"%1\" fails its check: %2")
                               .arg(pdfFile, report.faults.join(u' ')));
     try {
-        output::replaceFile(outFile, hybrid);
-    } catch (const output::FileError &e) {
+        base::replaceFile(outFile, hybrid);
+    } catch (const base::FileError &e) {
         throw AttachError(e.message());
     }
     return invoice.invoiceNumber;

@@ -5,6 +5,7 @@
 #include "xmltext.h"
 
 #include <cellvalue.h>
+#include <error.h>
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -199,10 +200,8 @@ QString ReadVatIdFromShapes(excel::Workbook *workbook, const ReportFailure &repo
             if (match.hasMatch())
                 return match.captured(0);
         }
-    } catch (const excel::Error &error) {
-        report(error.message());
     } catch (const std::exception &error) {
-        report(QString::fromLocal8Bit(error.what()));
+        report(base::errorMessage(error));
     }
     return QString();
 }

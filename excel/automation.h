@@ -10,29 +10,22 @@
 // throws excel::Error with a message a user can read. All calls are made
 // from the user-interface thread and return when the work is done.
 
+#include "error.h"
 #include "variant.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace excel
 {
 
-class Error : public std::runtime_error
+class Error : public base::Error
 {
 public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using base::Error::Error;
 };
 
 // Excel's XlPasteType codes, the argument of Range::pasteSpecial.

@@ -80,9 +80,4 @@ QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::
                   });
 }
 
-QString ErrorMessage(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace output

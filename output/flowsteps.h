@@ -53,7 +53,4 @@ using DocumentWriter = QString (*)(const einvoice::InvoiceWorkbook &, const QLoc
 // with, and a spreadsheet that has gone fails its reads (excel::Error).
 QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::Dialogs &dialogs);
 
-// The message of an error of the tool's libraries, which carry it as UTF-8.
-QString ErrorMessage(const std::exception &error);
-
 } // namespace output

@@ -27,13 +27,6 @@ namespace output
 // name is then left as it was, and no file is left behind where none was.
 void SaveXmlFile(const QString &text, const QString &fileName);
 
-// Puts the bytes in the file's place in one step: they are written to a new
-// file beside it, which is renamed over the file only when every byte has
-// reached the disk. The old file's permissions carry over; a name that is a
-// link to a file has that file replaced. On failure the new file is removed,
-// the old one is untouched, and FileError gives the system's reason.
-void replaceFile(const QString &fileName, const QByteArray &bytes);
-
 // Takes one UTF-8 byte-order mark (EF BB BF) off the start of the file. A
 // file that is missing (or not a regular file), shorter than 3 bytes or not
 // beginning with the mark is left untouched and nothing is reported; of a

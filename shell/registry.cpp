@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <replacefile.h>
 
 namespace shell
 {
@@ -64,22 +64,12 @@ void saveRoot(const QString &path, const RegFile &content)
         throw RegistryError(QStringLiteral("Cannot create the folder %1 for the registry file")
                                 .arg(nativePath(info.absolutePath())));
     }
-    QSaveFile file(path);
-    const auto failure = [&] {
-        return RegistryError(QStringLiteral("Cannot write the registry file %1: %2")
-                                 .arg(nativePath(path), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failure();
-    const QByteArray bytes = content.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        throw failure();
-    // commit() does not notice a short write while flushing its buffer (the
-    // disk full, a size limit) and would rename the cut file over the old one.
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw failure();
-    if (!file.commit())
-        throw failure();
+    try {
+        base::replaceFile(path, content.toUtf8());
+    } catch (const base::FileError &e) {
+        throw RegistryError(QStringLiteral("Cannot write the registry file %1: %2")
+                                .arg(nativePath(path), e.reason()));
+    }
 }
 
 // The parts of a key path; a leading backslash is ignored. nullopt for an

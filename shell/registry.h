@@ -15,26 +15,20 @@
 // Writes rewrite the whole file through a temporary file renamed over the old
 // one, keeping every other key and value; a failed write leaves the old file.
 
+#include "error.h"
+
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace shell
 {
 
-class RegistryError : public std::runtime_error
+class RegistryError : public base::Error
 {
 public:
-    explicit RegistryError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using base::Error::Error;
 };
 
 enum class RootKey { LocalMachine, CurrentUser };

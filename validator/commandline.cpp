@@ -4,7 +4,7 @@
 #include "rules.h"
 #include "validation.h"
 
-#include <QSaveFile>
+#include <replacefile.h>
 
 namespace validator
 {
@@ -21,17 +21,13 @@ QString unquoted(QString value)
 
 bool writeReport(const QString &path, const QString &html, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    try {
+        base::replaceFile(path, html.toUtf8());
+        return true;
+    } catch (const base::FileError &e) {
+        *error = e.reason();
         return false;
     }
-    file.write(html.toUtf8());
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 int runMaker(const Invocation &invocation, const RunServices &services)
