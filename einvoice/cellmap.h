@@ -4,6 +4,8 @@
 // workbook is laid out by its template; the tool knows it only through the
 // addresses below, and every other file names a cell by its meaning here.
 
+#include <positions.h>
+
 #include <QString>
 
 #include <cstddef>
@@ -313,9 +315,8 @@ inline QString addressOf(InvoiceCell cell)
     return QString::fromLatin1(entryOf(cell).address);
 }
 
-// The positions sheet (positions.h) holds one block of six rows per invoice
-// position; block n (counted from 1) keeps its line in its data row 6n-1 and
-// the line's description below it, in its note row 6n.
+// Which row of a block of the positions sheet (positions.h) holds a cell:
+// the data row with the line, or the note row below it with the description.
 enum class BlockRow { Data, Note };
 
 struct PositionCell {
@@ -375,7 +376,8 @@ inline constexpr const PositionCell *All[] = {&LineNumber, &Quantity,        &Se
 // The cell's A1 address in the given block ("A5" for LineNumber in block 1).
 inline QString addressOf(const PositionCell &cell, qint64 block)
 {
-    const qint64 row = 6 * block - (cell.row == BlockRow::Data ? 1 : 0);
+    const qint64 row = cell.row == BlockRow::Data ? positions::dataRowOfBlock(block)
+                                                  : positions::noteRowOfBlock(block);
     return QLatin1Char(cell.column) + QString::number(row);
 }
 

@@ -1,5 +1,8 @@
 #include "pdfprinter.h"
 
+#include <cellmap.h>
+#include <positions.h>
+
 #include <QLocale>
 
 namespace output
@@ -28,7 +31,7 @@ bool PrintToPdfPrinter(excel::Application *app, excel::Workbook *workbook, shell
                                          : QStringLiteral("Pravex Printer on PRVX");
     try {
         app->setActivePrinter(printer);
-        workbook->selectSheets({QStringLiteral("Invoice"), QStringLiteral("MoreInvoicePositions")});
+        workbook->selectSheets({einvoice::InvoiceSheetName, positions::SheetName});
         app->printOutSelectedSheets();
     } catch (...) {
         app->setActivePrinter(savedPrinter);

@@ -33,8 +33,7 @@ void RunValidator(const QString &fileName, const OutputServices &context)
     }
 
     const QString program = validatorProgram(shell::readRegistryString(
-        context.registry, QStringLiteral("HKEY_LOCAL_MACHINE\\") + shell::ValidatorKey,
-        shell::ValidatorProgramName));
+        context.registry, shell::machineKeyPath(shell::ValidatorKey), shell::ValidatorProgramName));
     const QFileInfo programInfo(program);
     if (!programInfo.isFile() || !programInfo.isExecutable()) {
         context.dialogs.messageBox(

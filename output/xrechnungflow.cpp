@@ -4,6 +4,9 @@
 #include "validator.h"
 #include "xmlfile.h"
 
+#include <cellmap.h>
+#include <error.h>
+
 #include <QFileInfo>
 
 namespace output
@@ -21,13 +24,15 @@ void XRechnung_Erzeugen(const OpenInvoice &invoice, const OutputServices &servic
             show(MessageKind::Error, QStringLiteral("QUILLMARK path not found!"));
             return;
         }
-        if (ReadInvoiceCell(invoice, QStringLiteral("E24")) == QLatin1String("k.A.")) {
+        if (ReadInvoiceCell(invoice, einvoice::addressOf(einvoice::InvoiceCell::LeitwegId)) ==
+            QLatin1String("k.A.")) {
             show(MessageKind::Warning,
                  QStringLiteral("A \"Leitweg ID\" (Routing ID) must be present in cell E24. "
                                 "Abort now!"));
             return;
         }
-        const QString invoiceNumber = ReadInvoiceCell(invoice, QStringLiteral("E21"));
+        const QString invoiceNumber =
+            ReadInvoiceCell(invoice, einvoice::addressOf(einvoice::InvoiceCell::InvoiceNumber));
         if (invoiceNumber.isEmpty()) {
             show(MessageKind::Warning,
                  QStringLiteral("No invoice number found in E21. Abort now!"));
@@ -50,7 +55,8 @@ void XRechnung_Erzeugen(const OpenInvoice &invoice, const OutputServices &servic
             show(MessageKind::Error, QStringLiteral("XRechnung XML not found."));
         }
     } catch (const std::exception &e) {
-        show(MessageKind::Error, QStringLiteral("Error in XRechnung_Erzeugen: ") + ErrorMessage(e));
+        show(MessageKind::Error,
+             QStringLiteral("Error in XRechnung_Erzeugen: ") + base::errorMessage(e));
     }
 }
 

@@ -4,6 +4,10 @@
 #include "pdfprinter.h"
 #include "xmlfile.h"
 
+#include <cellmap.h>
+#include <error.h>
+
+#include <installation.h>
 #include <settings.h>
 
 #include <QFileInfo>
@@ -13,10 +17,6 @@ namespace output
 
 namespace
 {
-
-const QString AttachToolKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell\\");
-const QString AttachToolProgram = QStringLiteral("PDFStitchwell.exe");
 
 const QString AttachToolMissing =
     QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed\n\r"
@@ -33,10 +33,11 @@ void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
     };
     try {
         // The folder is joined as it is: a doubled "/" names the same file.
-        const QString attachFolder =
-            shell::readRegistryString(services.registry, AttachToolKey, AttachToolProgram);
+        const QString attachFolder = shell::readRegistryString(
+            services.registry, shell::machineKeyPath(shell::AttachToolKey),
+            shell::AttachToolProgram);
         if (attachFolder.isEmpty() ||
-            !QFileInfo(attachFolder + u'/' + AttachToolProgram).isFile()) {
+            !QFileInfo(attachFolder + u'/' + shell::AttachToolProgram).isFile()) {
             show(MessageKind::Information, AttachToolMissing);
             services.desktop.openUrl(shell::settings::AttachToolDownloadPage);
             return;
@@ -47,7 +48,8 @@ void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
                  QStringLiteral("Quillmark path not found. Please reinstall the software!"));
             return;
         }
-        const QString invoiceNumber = ReadInvoiceCell(invoice, QStringLiteral("E21"));
+        const QString invoiceNumber =
+            ReadInvoiceCell(invoice, einvoice::addressOf(einvoice::InvoiceCell::InvoiceNumber));
         const std::optional<QString> fileName =
             ChooseEInvoiceFile(installFolder, QString(), invoiceNumber, services.dialogs);
         if (!fileName)
@@ -65,7 +67,8 @@ void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
         show(MessageKind::Information,
              QStringLiteral("ZUGFeRD printing completed (file: ") + *fileName + u')');
     } catch (const std::exception &e) {
-        show(MessageKind::Error, QStringLiteral("Error in ZUGFeRD_Drucken: ") + ErrorMessage(e));
+        show(MessageKind::Error,
+             QStringLiteral("Error in ZUGFeRD_Drucken: ") + base::errorMessage(e));
     }
 }
 

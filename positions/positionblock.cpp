@@ -16,8 +16,7 @@ const QString ModelBlock = QStringLiteral("A2:L7");
 const QString ModelLineTotal = QStringLiteral("K5");
 const QString DefaultPrintArea = QStringLiteral("$A$1:$Z$50");
 const QString NoPassword;
-constexpr int ModelFirstRow = 2;
-constexpr int BlockRows = 6;
+const qint32 ModelFirstRow = qint32(firstRowOfBlock(1));
 // The page-break test looks down to this many rows above the print area's
 // last row.
 constexpr int PrintAreaMargin = 6;

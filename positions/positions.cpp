@@ -66,8 +66,8 @@ void scanSumRow(excel::Workbook &workbook, const QLocale &locale, qint32 &nextPa
             break;
         }
     }
-    if (nextPasteRow > 8)
-        positions = (nextPasteRow - 2) / 6;
+    if (nextPasteRow > FirstSumRow)
+        positions = (nextPasteRow - firstRowOfBlock(1)) / BlockRows;
 }
 
 void ParsePrintAreaRows(const QString &address, qint32 &firstRow, qint32 &lastRow)

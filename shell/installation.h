@@ -18,6 +18,17 @@ inline const QString ValidatorProgramName = QStringLiteral("PravexPdfValidator.e
 // This tool's validator program, installed beside the tool.
 inline const QString OwnValidatorProgram = QStringLiteral("quillmark-validate");
 
+// The machine-wide key under which the attach tool's folder is registered, in
+// the value named after the program file it holds.
+inline const QString AttachToolKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell");
+inline const QString AttachToolProgram = QStringLiteral("PDFStitchwell.exe");
+
+// A machine-wide key as a full path, as readRegistryString takes it.
+inline QString machineKeyPath(const QString &key)
+{
+    return QStringLiteral("HKEY_LOCAL_MACHINE\\") + key + QStringLiteral("\\");
+}
+
 // Registers an installation: writes the install folder as the text value
 // "Path" under the machine-wide install key, keeping every other key and
 // value of the machine-wide file, and makes the folder for the e-invoices.

@@ -2,6 +2,7 @@
 
 #include <testfiles.h>
 
+#include <installation.h>
 #include <recordingdesktop.h>
 #include <settings.h>
 
@@ -71,15 +72,15 @@ QByteArray machineRegistry(const QByteArray &valueLine)
 {
     return "Windows Registry Editor Version 5.00\r\n"
            "\r\n"
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Validator]\r\n" +
-           valueLine + "\r\n\r\n";
+           "[HKEY_LOCAL_MACHINE\\" +
+           shell::ValidatorKey.toUtf8() + "]\r\n" + valueLine + "\r\n\r\n";
 }
 
 QByteArray folderValue(const QString &folder)
 {
     QString escaped = folder;
     escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return "\"PravexPdfValidator.exe\"=\"" + escaped.toUtf8() + "\"";
+    return '"' + shell::ValidatorProgramName.toUtf8() + "\"=\"" + escaped.toUtf8() + '"';
 }
 
 class RunValidatorTest : public ::testing::Test
@@ -112,8 +113,7 @@ protected:
     // A program file in the folder, with the given mode.
     void installValidator(const QString &folder, QFile::Permissions permissions)
     {
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString program = folder + QStringLiteral("/PravexPdfValidator.exe");
+        const QString program = folder + QLatin1Char('/') + shell::ValidatorProgramName;
         writeBytes(program, "#!/bin/sh\nexit 0\n");
         ASSERT_TRUE(QFile::setPermissions(program, permissions));
     }
@@ -138,7 +138,7 @@ const QFile::Permissions Executable =
 const QFile::Permissions NotExecutable =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
-TEST_F(RunValidatorTest, MissingInvoiceFileIsReportedBeforeTheRegistryIsRead)
+TEST_F(RunValidatorTest, missingInvoiceFileIsReportedBeforeTheRegistryIsRead)
 {
     // A value the registry cannot read as text: reading it would throw.
     writeBytes(m_files.localMachine, machineRegistry("\"PravexPdfValidator.exe\"=dword:00000001"));
@@ -158,7 +158,7 @@ TEST_F(RunValidatorTest, MissingInvoiceFileIsReportedBeforeTheRegistryIsRead)
     }
 }
 
-TEST_F(RunValidatorTest, MissingValidatorIsReportedThenDownloadPageOpens)
+TEST_F(RunValidatorTest, missingValidatorIsReportedThenDownloadPageOpens)
 {
     const QString folder = path(QStringLiteral("Pravex Validator"));
     struct Case {
@@ -212,7 +212,7 @@ TEST_F(RunValidatorTest, MissingValidatorIsReportedThenDownloadPageOpens)
         QStringLiteral("https://www.pravex.example/")));
 }
 
-TEST_F(RunValidatorTest, StartsValidatorWithFileAsOneArgumentAndShowsCommandLine)
+TEST_F(RunValidatorTest, startsValidatorWithFileAsOneArgumentAndShowsCommandLine)
 {
     const QString folder = path(QStringLiteral("Pravex Validator"));
     installValidator(folder, Executable);
@@ -254,7 +254,7 @@ TEST_F(RunValidatorTest, StartsValidatorWithFileAsOneArgumentAndShowsCommandLine
     }
 }
 
-TEST_F(RunValidatorTest, StartsValidatorWithoutStatusLine)
+TEST_F(RunValidatorTest, startsValidatorWithoutStatusLine)
 {
     const QString folder = path(QStringLiteral("validator"));
     installValidator(folder, Executable);
@@ -267,7 +267,7 @@ TEST_F(RunValidatorTest, StartsValidatorWithoutStatusLine)
                                     QStringLiteral("/PravexPdfValidator.exe")});
 }
 
-TEST_F(RunValidatorTest, RegistryValueOfWrongTypeReachesCaller)
+TEST_F(RunValidatorTest, registryValueOfWrongTypeReachesCaller)
 {
     const QString invoice = writeInvoice(QStringLiteral("factur-x_Rg-1.xml"));
     writeBytes(m_files.localMachine, machineRegistry("\"PravexPdfValidator.exe\"=dword:00000001"));

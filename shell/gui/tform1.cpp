@@ -4,8 +4,10 @@
 #include "language.h"
 #include "settings.h"
 
+#include <cellmap.h>
 #include <cellreading.h>
 #include <cellvalue.h>
+#include <error.h>
 #include <liveness.h>
 #include <opening.h>
 #include <positionblock.h>
@@ -22,42 +24,19 @@ namespace shell
 {
 
 TForm1 *Form1 = nullptr;
-QString LanguageCode;
-bool WorkbookOpened = false;
 
 namespace
 {
-
-// At process end the application is let go once more, should the window
-// still exist then; after a normal close it has already been destroyed.
-struct ModuleFinalization {
-    ~ModuleFinalization()
-    {
-        if (Form1)
-            Form1->CleanupExcel();
-        LanguageCode.clear();
-    }
-} moduleFinalization;
 
 const QString CloseQuestion =
     QStringLiteral("Are you sure you want to close the application?\n\r"
                    "Have you already saved your currently opened invoice? So are you sure you "
                    "want to close it?");
 
-// The install key as a full path, as the open button reads it.
-const QString InstallPathKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\") + InstallKey + QStringLiteral("\\");
-
 // 1000 to 9999, one draw.
 QString fourDigitNumber(RandomGenerator &random)
 {
     return QString::number(1000 + random.draw(9000));
-}
-
-// Every error of the tool's libraries carries its message as UTF-8.
-QString errorMessage(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 QFont tahoma(int pointSize)
@@ -169,8 +148,8 @@ QString TForm1::ReadRegistryString(const QString &keyPath, const QString &valueN
 
 void TForm1::FormCreate()
 {
-    FNextPasteRow = 8;
-    FPositions = 1;
+    FNextPasteRow = positions::FirstSumRow;
+    FPositions = positions::FirstPositions;
     FormResizer1.InitializeForm();
     LanguageCode = languageCodeFor(QLocale());
     LoadWindowPlacement();
@@ -203,6 +182,8 @@ void TForm1::FormDestroy()
     m_destroyed = true;
     SaveWindowPlacement();
     excel::releaseExcelOnDestroy({FExcelApp, FWorkbook, FWorksheet, FPositionsSheet});
+    WorkbookOpened = false;
+    LanguageCode.clear();
 }
 
 void TForm1::Label1Click()
@@ -260,13 +241,13 @@ void TForm1::runHandler(void (TForm1::*handler)())
     try {
         (this->*handler)();
     } catch (const std::exception &e) {
-        showMessage(MessageKind::Error, errorMessage(e));
+        showMessage(MessageKind::Error, base::errorMessage(e));
     }
 }
 
 void TForm1::ButtonOpenExcelClick()
 {
-    const QString installPath = ReadRegistryString(InstallPathKey, InstallPathValue);
+    const QString installPath = ReadRegistryString(machineKeyPath(InstallKey), InstallPathValue);
     if (installPath.isEmpty()) {
         showMessage(MessageKind::Error,
                     QStringLiteral("Quillmark path not found. Please reinstall the software!"));
@@ -297,12 +278,14 @@ bool TForm1::OpenInvoiceWorkbook(const QString &path)
         FExcelApp = m_services.automation.createApplication();
         FExcelApp->setVisible(true);
         FWorkbook = FExcelApp->workbooksOpen(path);
-        FWorksheet = FWorkbook->worksheets(QStringLiteral("Invoice"));
-        stampIfBlank(QStringLiteral("E21"), &TForm1::NewInvoiceNumber);
-        stampIfBlank(QStringLiteral("E23"), &TForm1::NewCustomerNumber);
+        FWorksheet = FWorkbook->worksheets(einvoice::InvoiceSheetName);
+        stampIfBlank(einvoice::addressOf(einvoice::InvoiceCell::InvoiceNumber),
+                     &TForm1::NewInvoiceNumber);
+        stampIfBlank(einvoice::addressOf(einvoice::InvoiceCell::CustomerNumber),
+                     &TForm1::NewCustomerNumber);
         FPositionsSheet = FWorkbook->worksheets(positions::SheetName);
-        FNextPasteRow = 8;
-        FPositions = 1;
+        FNextPasteRow = positions::FirstSumRow;
+        FPositions = positions::FirstPositions;
         InitPositionLines();
         return true;
     } catch (const excel::Error &e) {
@@ -351,7 +334,7 @@ void TForm1::btnNewPositionsClick()
         positions::addPositionBlock(*application, *workbook, m_services.clipboard, FNextPasteRow,
                                     FPositions);
     } catch (const std::exception &e) {
-        showMessage(MessageKind::Error, QStringLiteral("Error copying: ") + errorMessage(e));
+        showMessage(MessageKind::Error, QStringLiteral("Error copying: ") + base::errorMessage(e));
     }
 }
 

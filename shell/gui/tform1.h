@@ -67,6 +67,12 @@ public:
     QTimer *TimerExcelState;
     TFormResizer FormResizer1;
 
+    // The user's language ("de" or "en"), set in FormCreate; whether an
+    // invoice workbook was opened and has not been seen closed since. Both
+    // are released in FormDestroy.
+    QString LanguageCode;
+    bool WorkbookOpened = false;
+
     void LogStatus(const QString &text);
     QString ReadRegistryString(const QString &keyPath, const QString &valueName);
 
@@ -129,7 +135,5 @@ private:
 
 // Module state beside the window.
 extern TForm1 *Form1;
-extern QString LanguageCode;
-extern bool WorkbookOpened;
 
 } // namespace shell

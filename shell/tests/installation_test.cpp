@@ -9,8 +9,7 @@
 namespace
 {
 
-const QString InstallPathKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Quillmark\\");
+const QString InstallPathKey = shell::machineKeyPath(shell::InstallKey);
 
 class Installation : public testing::Test
 {
@@ -32,32 +31,30 @@ TEST_F(Installation, registersTheInstallFolderWhereTheToolLooksForIt)
 {
     shell::registerInstallation(files, installDir);
 
-    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, QStringLiteral("Path")), installDir);
-    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey.toUpper(), QStringLiteral("Path")),
+    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+              installDir);
+    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey.toUpper(), shell::InstallPathValue),
               installDir);
     EXPECT_TRUE(QFileInfo(installDir + QStringLiteral("/einvoices")).isDir());
 }
 
 TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
 {
-    const QString validatorKey =
-        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Validator");
+    const QString validatorKey = shell::machineKeyPath(shell::ValidatorKey);
     {
         shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
-                                     QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator"),
-                                     true));
-        registry.writeString(QStringLiteral("PravexPdfValidator.exe"), QStringLiteral("/opt/v"));
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::ValidatorKey, true));
+        registry.writeString(shell::ValidatorProgramName, QStringLiteral("/opt/v"));
     }
     shell::registerInstallation(files, dir.filePath(QStringLiteral("old")));
     shelltest::writeBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml"), "<x/>");
 
     shell::registerInstallation(files, installDir);
 
-    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, QStringLiteral("Path")), installDir);
-    EXPECT_EQ(
-        shell::readRegistryString(files, validatorKey, QStringLiteral("PravexPdfValidator.exe")),
-        QStringLiteral("/opt/v"));
+    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+              installDir);
+    EXPECT_EQ(shell::readRegistryString(files, validatorKey, shell::ValidatorProgramName),
+              QStringLiteral("/opt/v"));
     EXPECT_EQ(shelltest::readBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml")),
               QByteArray("<x/>"));
 }
@@ -68,31 +65,30 @@ TEST_F(Installation, registersTheOwnValidatorWhereTheValidatorCallLooksAndAgainO
     shelltest::writeBytes(programDir + QStringLiteral("/quillmark-validate"), "#!/bin/sh\n");
     QFile::setPermissions(programDir + QStringLiteral("/quillmark-validate"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString validatorKey =
-        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Validator\\");
+    const QString validatorKey = shell::machineKeyPath(shell::ValidatorKey);
 
     for (int install = 0; install < 2; ++install) {
         SCOPED_TRACE(install);
         shell::registerInstallation(files, installDir);
         shell::registerValidator(files, programDir);
 
-        const QString folder = shell::readRegistryString(files, validatorKey,
-                                                         QStringLiteral("PravexPdfValidator.exe"));
+        const QString folder =
+            shell::readRegistryString(files, validatorKey, shell::ValidatorProgramName);
         EXPECT_EQ(folder, programDir);
-        const QFileInfo program(folder + QStringLiteral("/PravexPdfValidator.exe"));
+        const QFileInfo program(folder + QLatin1Char('/') + shell::ValidatorProgramName);
         EXPECT_TRUE(program.isSymLink());
         EXPECT_TRUE(program.isFile() && program.isExecutable());
         EXPECT_EQ(
             program.canonicalFilePath(),
             QFileInfo(programDir + QStringLiteral("/quillmark-validate")).canonicalFilePath());
-        EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, QStringLiteral("Path")),
+        EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
                   installDir);
     }
 
     // Moved elsewhere as a whole, the relative link still finds its program.
     const QString moved = dir.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().rename(dir.filePath(QStringLiteral("quillmark")), moved));
-    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/PravexPdfValidator.exe")).isFile());
+    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/") + shell::ValidatorProgramName).isFile());
 }
 
 TEST_F(Installation, aFolderWhereNoLinkCanBeMadeIsReported)

@@ -24,14 +24,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         files = {dir.filePath(QStringLiteral("machine.reg")),
                  dir.filePath(QStringLiteral("user.reg"))};
-        shell::WorkbookOpened = false;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
     void TearDown() override
     {
         form.reset();
-        shell::WorkbookOpened = false;
         QLocale::setDefault(QLocale::c());
     }
 

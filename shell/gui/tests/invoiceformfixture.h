@@ -17,7 +17,7 @@ protected:
         FormFixture::SetUp();
         installDir = dir.filePath(QStringLiteral("install"));
         QDir().mkpath(installDir + QStringLiteral("/einvoices"));
-        setString(shell::InstallKey, QStringLiteral("Path"), installDir);
+        setString(shell::InstallKey, shell::InstallPathValue, installDir);
     }
 
     // A text value in the machine-wide registry.

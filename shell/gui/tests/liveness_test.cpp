@@ -28,7 +28,7 @@ protected:
         window.FPositionsSheet =
             window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
         workbook = file;
-        shell::WorkbookOpened = true;
+        form->WorkbookOpened = true;
         automation.clearCalls();
         return window;
     }
@@ -73,7 +73,7 @@ TEST_F(ClosingTheWindow, asksOnlyWhileAWorkbookIsOpenAndACalcWindowShows)
         dialogs.shown.clear();
         automation.setWindows(c.windows);
         shell::TForm1 &window = start();
-        shell::WorkbookOpened = c.workbookOpened;
+        form->WorkbookOpened = c.workbookOpened;
         bool canClose = true;
         window.FormClose(canClose);
         EXPECT_TRUE(canClose);
@@ -98,7 +98,7 @@ TEST_F(ClosingTheWindow, answeringNoKeepsEverything)
     EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
                 window.FPositionsSheet);
     EXPECT_FALSE(workbook->isClosed());
-    EXPECT_TRUE(shell::WorkbookOpened);
+    EXPECT_TRUE(form->WorkbookOpened);
 }
 
 TEST_F(ClosingTheWindow, answeringYesClosesTheWorkbookUnsavedAndQuits)
@@ -141,7 +141,7 @@ TEST_F(ExcelState, keepsTheReferencesWhileACalcWindowShows)
     window.TimerExcelStateTimer();
     EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
                 window.FPositionsSheet);
-    EXPECT_TRUE(shell::WorkbookOpened);
+    EXPECT_TRUE(form->WorkbookOpened);
 }
 
 TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
@@ -151,7 +151,7 @@ TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
     window.TimerExcelStateTimer();
 
     EXPECT_TRUE(allReleased());
-    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_FALSE(form->WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(),
               QStringLiteral("Excel was closed. Connections were cleaned up."));
     EXPECT_EQ(automation.calls(), QStringList({QStringLiteral("Automation.topLevelWindows"),
@@ -167,7 +167,7 @@ TEST_F(ExcelState, aWorkbookThatCannotBeClosedLeavesTheApplicationRunning)
 
     EXPECT_TRUE(allReleased());
     EXPECT_FALSE(app->hasQuit());
-    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_FALSE(form->WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(),
               QStringLiteral("Excel was closed. Connections were cleaned up."));
 }
@@ -176,9 +176,9 @@ TEST_F(ExcelState, theTimerReleasesWhileItRuns)
 {
     shell::TForm1 &window = startBound();
     window.TimerExcelState->setInterval(10);
-    for (int i = 0; i < 100 && shell::WorkbookOpened; ++i)
+    for (int i = 0; i < 100 && form->WorkbookOpened; ++i)
         QTest::qWait(10);
-    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_FALSE(form->WorkbookOpened);
     EXPECT_TRUE(allReleased());
 }
 

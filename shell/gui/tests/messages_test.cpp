@@ -5,7 +5,9 @@
 #include <settings.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 namespace
@@ -37,11 +39,11 @@ using LinkLabel = FormFixture;
 TEST_F(LinkLabel, opensThePageOfTheUsersLanguage)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Austria));
-    start().Label1Click();
+    QTest::mouseClick(start().Label1, Qt::LeftButton);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    start().Label1Click();
-    shell::LanguageCode = QStringLiteral("xx");
-    form->Label1Click();
+    QTest::mouseClick(start().Label1, Qt::LeftButton);
+    form->LanguageCode = QStringLiteral("xx");
+    QTest::mouseClick(form->Label1, Qt::LeftButton);
 
     EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::DocumentationPageGerman,
                                                shell::settings::DocumentationPageEnglish,
@@ -51,9 +53,12 @@ TEST_F(LinkLabel, opensThePageOfTheUsersLanguage)
 TEST_F(LinkLabel, showsAHandWhileTheMouseIsOverIt)
 {
     shell::TForm1 &window = start();
-    window.Label1MouseEnter();
+    const QPointF inside(window.Label1->rect().center());
+    QEnterEvent enter(inside, inside, window.Label1->mapToGlobal(inside));
+    QApplication::sendEvent(window.Label1, &enter);
     EXPECT_EQ(window.Label1->cursor().shape(), Qt::PointingHandCursor);
-    window.Label1MouseLeave();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window.Label1, &leave);
     EXPECT_EQ(window.Label1->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -77,6 +82,8 @@ TEST(MessageBoxTexts, captionsAndButtonsFollowTheLanguage)
         {shell::MessageKind::Information, english, "Information", "&Yes", "&No"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases << ": " << c.caption << " in "
+                                        << c.locale.name().toStdString());
         const shell::MessageBoxTexts texts = shell::messageBoxTexts(c.kind, c.locale);
         EXPECT_EQ(texts.caption, QLatin1String(c.caption));
         EXPECT_EQ(texts.yes, QLatin1String(c.yes));

@@ -69,7 +69,7 @@ TEST_F(OpeningATemplate, bindsTheWorkbookAndStampsNewNumbers)
     EXPECT_EQ(window.FPositionsSheet, workbook->sheet(QStringLiteral("MoreInvoicePositions")));
     EXPECT_EQ(window.FNextPasteRow, 8);
     EXPECT_EQ(window.FPositions, 1);
-    EXPECT_TRUE(shell::WorkbookOpened);
+    EXPECT_TRUE(form->WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
     EXPECT_TRUE(window.TimerExcelCheck->isActive());
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -184,7 +184,7 @@ TEST_F(OpeningATemplate, aWorkbookWithoutTheInvoiceSheetStaysOpenButUnbound)
     EXPECT_FALSE(window.FWorksheet);
     EXPECT_FALSE(window.FPositionsSheet);
     EXPECT_FALSE(workbook->isClosed());
-    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_FALSE(form->WorkbookOpened);
     EXPECT_TRUE(window.TimerExcelCheck->isActive());
 }
 
@@ -216,7 +216,7 @@ TEST_F(OpeningATemplate, aFailedScanIsReportedAndTheOpenStillCounts)
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Error initializing lines: ")));
-    EXPECT_TRUE(shell::WorkbookOpened);
+    EXPECT_TRUE(form->WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
 }
 

@@ -1,6 +1,7 @@
 #include "invoiceformfixture.h"
 
 #include <settings.h>
+#include <standinvalidator.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@ namespace
 
 using shell::MessageKind;
 
-const QString ValidatorKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator");
-
 class XRechnungFlow : public InvoiceFormFixture
 {
 protected:
@@ -19,15 +18,7 @@ protected:
     {
         InvoiceFormFixture::SetUp();
         validatorDir = dir.filePath(QStringLiteral("validator"));
-        QDir().mkpath(validatorDir);
-        validator = validatorDir + QStringLiteral("/PravexPdfValidator.exe");
-        QFile program(validator);
-        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-        program.write("#!/bin/sh\n");
-        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
-        program.close();
-
-        setString(ValidatorKey, QStringLiteral("PravexPdfValidator.exe"), validatorDir);
+        validator = testsupport::installStandInValidator(files, validatorDir);
     }
 
     QString outputFile(const QString &invoiceNumber) const
@@ -141,7 +132,7 @@ TEST_F(XRechnungFlow, otherSpellingsOfThePlaceholderAreLeitwegIds)
 
 TEST_F(XRechnungFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 {
-    setString(shell::InstallKey, QStringLiteral("Path"), QString());
+    setString(shell::InstallKey, shell::InstallPathValue, QString());
     shell::TForm1 &window = start();
     window.ButtonXRechnung->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -151,7 +142,7 @@ TEST_F(XRechnungFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 
 TEST_F(XRechnungFlow, withoutAnInstallPathNothingIsRead)
 {
-    setString(shell::InstallKey, QStringLiteral("Path"), QString());
+    setString(shell::InstallKey, shell::InstallPathValue, QString());
     shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
     automation.clearCalls();
     window.XRechnung_Erzeugen();
@@ -219,7 +210,7 @@ TEST_F(XRechnungFlow, aMissingValidatorOpensItsDownloadPageAndTheFlowGoesOn)
 TEST_F(XRechnungFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 {
     shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
-    shell::WorkbookOpened = true;
+    form->WorkbookOpened = true;
     automation.failOn(QStringLiteral("Worksheet.shapesCount"), QStringLiteral("no shapes"));
     // The tick that finds no Calc window comes while the writer's box is up.
     dialogs.whileShown = [&] {
@@ -245,7 +236,7 @@ TEST_F(XRechnungFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesNothing)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    shell::WorkbookOpened = true;
+    form->WorkbookOpened = true;
     // The user closes Calc's window while the question is up.
     dialogs.whileShown = [&] {
         dialogs.whileShown = nullptr;
@@ -262,7 +253,7 @@ TEST_F(XRechnungFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesNothing)
 
 TEST_F(XRechnungFlow, theInstallPathMayEndWithASeparatorAndNumbersKeepTheirEscapes)
 {
-    setString(shell::InstallKey, QStringLiteral("Path"), installDir + QLatin1Char('/'));
+    setString(shell::InstallKey, shell::InstallPathValue, installDir + QLatin1Char('/'));
     shell::TForm1 &window = startWithInvoice(QStringLiteral("R&D-1"), QStringLiteral("x"));
     window.XRechnung_Erzeugen();
     EXPECT_EQ(desktop.openedFiles, QStringList({outputFile(QStringLiteral("R&amp;D-1"))}));

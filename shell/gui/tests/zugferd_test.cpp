@@ -12,7 +12,6 @@ namespace
 using shell::MessageKind;
 using testsupport::PrintJob;
 
-const QString AttachToolKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell");
 const QString AttachToolMissing =
     QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed\n\rPlease "
                    "download an install the program from the page that we now open with your "
@@ -28,7 +27,7 @@ protected:
         InvoiceFormFixture::SetUp();
         attachDir = dir.filePath(QStringLiteral("stitchwell"));
         testsupport::writeBytes(attachDir + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        setString(AttachToolKey, QStringLiteral("PDFStitchwell.exe"), attachDir);
+        setString(shell::AttachToolKey, shell::AttachToolProgram, attachDir);
     }
 
     // The invoice, whose Leitweg-ID this flow does not read; the
@@ -89,7 +88,7 @@ TEST_F(ZugferdFlow, withoutTheAttachToolOnlyItsMessageAndDownloadPage)
         SCOPED_TRACE(folder.toStdString());
         dialogs.shown.clear();
         desktop.openedUrls.clear();
-        setString(AttachToolKey, QStringLiteral("PDFStitchwell.exe"), folder);
+        setString(shell::AttachToolKey, shell::AttachToolProgram, folder);
         shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
         window.ZUGFeRD_Drucken();
         ASSERT_EQ(dialogs.shown.size(), 1);
@@ -129,7 +128,7 @@ TEST_F(ZugferdFlow, stopsAtAMissingInstallPathOrAnUnusableInvoiceNumber)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
-        setString(shell::InstallKey, QStringLiteral("Path"),
+        setString(shell::InstallKey, shell::InstallPathValue,
                   c.installPath.isEmpty() ? QString() : installDir);
         shell::TForm1 &window = startWithInvoice(c.invoiceNumber);
         window.ZUGFeRD_Drucken();
@@ -209,8 +208,8 @@ TEST_F(ZugferdFlow, aMissingInvoiceFolderIsReportedAndNothingIsPrinted)
 
 TEST_F(ZugferdFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 {
-    setString(shell::InstallKey, QStringLiteral("Path"), QString());
-    setString(AttachToolKey, QStringLiteral("PDFStitchwell.exe"), QString());
+    setString(shell::InstallKey, shell::InstallPathValue, QString());
+    setString(shell::AttachToolKey, shell::AttachToolProgram, QString());
     shell::TForm1 &window = start();
     window.ButtonZUGFeRD->click();
     EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("Please open excel invoice first!")}));
@@ -221,7 +220,7 @@ TEST_F(ZugferdFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 TEST_F(ZugferdFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 {
     shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
-    shell::WorkbookOpened = true;
+    form->WorkbookOpened = true;
     automation.failOn(QStringLiteral("Worksheet.shapesCount"), QStringLiteral("no shapes"));
     // The tick that finds no Calc window comes while the writer's box is up.
     dialogs.whileShown = [&] {
@@ -245,7 +244,7 @@ TEST_F(ZugferdFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesAndPrintsNot
 {
     shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
     testsupport::writeBytes(xmlFile(QStringLiteral("1")), "old");
-    shell::WorkbookOpened = true;
+    form->WorkbookOpened = true;
     // The user closes Calc's window while the question is up.
     dialogs.whileShown = [&] {
         dialogs.whileShown = nullptr;

@@ -13,11 +13,12 @@
 #include <fixedclock.h>
 #include <installation.h>
 #include <opening.h>
-#include <qtclipboard.h>
 #include <pdfprinter.h>
 #include <pdftext.h>
+#include <qtclipboard.h>
 #include <recordingdesktop.h>
 #include <settings.h>
+#include <standinvalidator.h>
 #include <testfiles.h>
 #include <x11windows.h>
 
@@ -137,23 +138,13 @@ protected:
                  dir.filePath(QStringLiteral("user.reg"))};
         shell::registerInstallation(files, installDir);
 
-        const QString validatorDir = dir.filePath(QStringLiteral("validator"));
-        QDir().mkpath(validatorDir);
         validatorLog = dir.filePath(QStringLiteral("validator.log"));
-        QFile script(validatorDir + QStringLiteral("/PravexPdfValidator.exe"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                     validatorLog.toUtf8() + ".tmp\"\nmv \"" + validatorLog.toUtf8() + ".tmp\" \"" +
-                     validatorLog.toUtf8() + "\"\n");
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-        script.close();
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
-                                     QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator"),
-                                     true));
-        registry.writeString(QStringLiteral("PravexPdfValidator.exe"), validatorDir);
+        testsupport::installStandInValidator(
+            files, dir.filePath(QStringLiteral("validator")),
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                validatorLog.toUtf8() + ".tmp\"\nmv \"" + validatorLog.toUtf8() + ".tmp\" \"" +
+                validatorLog.toUtf8() + "\"\n");
 
-        shell::WorkbookOpened = false;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
 
@@ -161,7 +152,6 @@ protected:
     {
         form.reset();
         automation.reset();
-        shell::WorkbookOpened = false;
         QLocale::setDefault(QLocale::c());
     }
 
@@ -201,10 +191,8 @@ protected:
         const QString folder = dir.filePath(QStringLiteral("stitchwell"));
         testsupport::writeBytes(folder + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
         shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
-                                     QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell"),
-                                     true));
-        registry.writeString(QStringLiteral("PDFStitchwell.exe"), folder);
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::AttachToolKey, true));
+        registry.writeString(shell::AttachToolProgram, folder);
     }
 
     // The one PDF the scheduler made since the case began, its text.
@@ -240,7 +228,7 @@ TEST_F(CalcFlows, theEmptyTemplateGetsNewNumbersAndBothSheetsAreBound)
     shell::TForm1 &window = openTemplate("Rechnung.xlsx");
 
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
-    EXPECT_TRUE(shell::WorkbookOpened);
+    EXPECT_TRUE(form->WorkbookOpened);
     ASSERT_TRUE(window.FWorksheet && window.FPositionsSheet);
     EXPECT_EQ(cellText(QStringLiteral("E21")), QStringLiteral("2026-02-4711"));
     EXPECT_EQ(cellText(QStringLiteral("E23")), QStringLiteral("3807"));
@@ -368,7 +356,7 @@ TEST_F(CalcFlows, aWorkbookWithoutTheInvoiceSheetStaysOpenUnbound)
     EXPECT_TRUE(window.FExcelApp);
     EXPECT_TRUE(window.FWorkbook);
     EXPECT_FALSE(window.FWorksheet);
-    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_FALSE(form->WorkbookOpened);
 }
 
 TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
@@ -728,7 +716,7 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
-    ASSERT_TRUE(shell::WorkbookOpened);
+    ASSERT_TRUE(form->WorkbookOpened);
     window.show();
 
     // Calc's window shows: the tool comes to the front once and stops looking.
@@ -742,7 +730,7 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
     window.ButtonOpenExcel->click();
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Error while opening Excel."));
     EXPECT_EQ(window.FWorkbook, boundWorkbook);
-    EXPECT_TRUE(shell::WorkbookOpened);
+    EXPECT_TRUE(form->WorkbookOpened);
 
     // While it shows, closing the tool asks first.
     dialogs.answers = {shell::MessageAnswer::No};
@@ -751,9 +739,9 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
 
     // The user closes Calc's window; within one tick everything is let go.
     ASSERT_GT(testsupport::closeWindowsTitled(QStringLiteral("- LibreOffice Calc")), 0);
-    for (int i = 0; i < 100 && shell::WorkbookOpened; ++i)
+    for (int i = 0; i < 100 && form->WorkbookOpened; ++i)
         QTest::qWait(50);
-    EXPECT_FALSE(shell::WorkbookOpened);
+    EXPECT_FALSE(form->WorkbookOpened);
     EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet ||
                  window.FPositionsSheet);
     EXPECT_EQ(window.lblLog->text(),
