@@ -3,8 +3,8 @@
 #include "attacherror.h"
 #include "hybrid.h"
 #include "inputfiles.h"
-#include "invoicexml.h"
 #include "pdftext.h"
+#include "proposals.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +108,8 @@ QString Watcher::handle(const QString &pdf, const QDateTime &written)
         log(QStringLiteral("Left \"%1\" alone: it is no PDF whose text can be read.").arg(pdf));
         return {};
     }
-    const QList<XmlCandidate> candidates = pairingCandidates(*text, written, xmlFiles());
+    const QList<XmlCandidate> candidates =
+        pairingCandidates(*text, written, invoiceXmlFiles(m_folders.einvoices));
     if (candidates.isEmpty()) {
         log(QStringLiteral("Left \"%1\" alone: no invoice XML in \"%2\" whose invoice number is "
                            "in its text was written in the %3 minutes before it.")
@@ -142,23 +143,6 @@ QString Watcher::handle(const QString &pdf, const QDateTime &written)
     }
     log(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\".").arg(pdf, chosen.file, out));
     return out;
-}
-
-QList<XmlCandidate> Watcher::xmlFiles() const
-{
-    QList<XmlCandidate> files;
-    const QFileInfoList infos =
-        QDir(m_folders.einvoices).entryInfoList({QStringLiteral("*.xml")}, QDir::Files);
-    for (const QFileInfo &info : infos) {
-        try {
-            const InvoiceXml invoice =
-                readInvoiceXml(readInputFile(info.absoluteFilePath()), info.absoluteFilePath());
-            files.append({info.absoluteFilePath(), invoice.invoiceNumber, info.lastModified()});
-        } catch (const AttachError &) {
-            // Not an invoice this tool can attach: no candidate.
-        }
-    }
-    return files;
 }
 
 void Watcher::log(const QString &message)

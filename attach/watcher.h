@@ -72,7 +72,6 @@ private:
     };
 
     QString handle(const QString &pdf, const QDateTime &written);
-    QList<XmlCandidate> xmlFiles() const;
     void log(const QString &message);
 
     WatchFolders m_folders;

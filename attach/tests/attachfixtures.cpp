@@ -77,9 +77,11 @@ QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number)
     return text.toUtf8();
 }
 
-ToolRun runTool(const QString &program, const QStringList &arguments)
+ToolRun runTool(const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     ToolRun run;

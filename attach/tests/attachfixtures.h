@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +33,9 @@ struct ToolRun {
     QByteArray errors; // standard error
 };
 
-// Runs a program with the arguments (no shell) and waits for it.
-ToolRun runTool(const QString &program, const QStringList &arguments);
+// Runs a program with the arguments (no shell) and waits for it; the
+// environment variables given are set for it.
+ToolRun runTool(const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace attachtest
