@@ -60,12 +60,29 @@ TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
               QByteArray("<x/>"));
 }
 
+TEST_F(Installation, registersTheAttachToolWhereTheZugferdFlowLooksForIt)
+{
+    const QString attachToolKey =
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell\\");
+    shell::registerInstallation(files, installDir);
+    shell::registerAttachTool(files, installDir + QStringLiteral("/libexec/quillmark/"));
+    // Reinstalling elsewhere moves both and keeps nothing of the old place.
+    shell::registerInstallation(files, installDir + QStringLiteral("2"));
+    shell::registerAttachTool(files, installDir + QStringLiteral("2/libexec/quillmark"));
+
+    EXPECT_EQ(shell::readRegistryString(files, attachToolKey, QStringLiteral("PDFStitchwell.exe")),
+              installDir + QStringLiteral("2/libexec/quillmark"));
+    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, QStringLiteral("Path")),
+              installDir + QStringLiteral("2"));
+}
+
 TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
 {
     const QByteArray broken = "not a registry file\n";
     shelltest::writeBytes(files.localMachine, broken);
 
     EXPECT_THROW(shell::registerInstallation(files, installDir), shell::RegistryError);
+    EXPECT_THROW(shell::registerAttachTool(files, installDir), shell::RegistryError);
     EXPECT_EQ(shelltest::readBytes(files.localMachine), broken);
 }
 
