@@ -25,7 +25,10 @@ QByteArray postScriptString(const QString &text)
 
 QByteArray printedPdf(const QList<QStringList> &pages)
 {
-    QByteArray ps = "%!PS\n/Helvetica findfont 11 scalefont setfont\n";
+    QByteArray ps = "%!PS\n"
+                    "[ /Title (Rechnung) /Creator (LibreOffice Calc) "
+                    "/CreationDate (D:20260205092955+01'00') /DOCINFO pdfmark\n"
+                    "/Helvetica findfont 11 scalefont setfont\n";
     for (const QStringList &lines : pages) {
         int y = 780;
         for (const QString &line : lines) {

@@ -13,7 +13,8 @@ namespace attachtest
 {
 
 // A PDF as a printer driver might give it: one page per entry, each line of
-// text in Helvetica, which is not embedded. Made by Ghostscript.
+// text in Helvetica, which is not embedded; titled "Rechnung", made by
+// "LibreOffice Calc" at 2026-02-05 09:29:55 +01:00. Made by Ghostscript.
 QByteArray printedPdf(const QList<QStringList> &pages);
 
 // A printed invoice: its number on the first page among other lines, and
