@@ -2,6 +2,7 @@
 
 #include <testfiles.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -78,6 +79,13 @@ QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number)
     QString text = QString::fromUtf8(xml);
     text.replace(id, QStringLiteral("\\1") + number.toHtmlEscaped() + QStringLiteral("\\2"));
     return text.toUtf8();
+}
+
+void setModified(const QString &file, const QDateTime &time)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file.toStdString();
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime)) << file.toStdString();
 }
 
 ToolRun runTool(const QString &program, const QStringList &arguments,

@@ -4,6 +4,7 @@
 // XML files (the project's own ZUGFeRD documents), and runs of the PDF tools.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
@@ -27,6 +28,9 @@ QByteArray projectXml(const QString &name);
 
 // The document with rsm:ExchangedDocument's ram:ID replaced by number.
 QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number);
+
+// Gives the file that modification time.
+void setModified(const QString &file, const QDateTime &time);
 
 struct ToolRun {
     int exitCode = -1;

@@ -33,7 +33,7 @@ protected:
         const QString file = folders.einvoices + u'/' + number + QStringLiteral(".xml");
         writeBytes(file, attachtest::withInvoiceNumber(
                              attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml")), number));
-        setModified(file, Printed.addSecs(-secondsBeforePrint));
+        attachtest::setModified(file, Printed.addSecs(-secondsBeforePrint));
         return file;
     }
 
@@ -41,15 +41,8 @@ protected:
     {
         const QString file = folders.printed + u'/' + name;
         writeBytes(file, bytes);
-        setModified(file, Printed);
+        attachtest::setModified(file, Printed);
         return file;
-    }
-
-    static void setModified(const QString &file, const QDateTime &time)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
     }
 
     // Ticks as a timer would until the clock has moved on by the seconds.
@@ -149,11 +142,11 @@ TEST_F(Watching, aPdfStillBeingWrittenIsJoinedOnlyOnceItIsComplete)
     // Growing on every look.
     for (int part = 3; part <= 4; ++part) {
         writeBytes(pdf, whole.left(whole.size() * part / 5));
-        setModified(pdf, Printed.addSecs(part));
+        attachtest::setModified(pdf, Printed.addSecs(part));
         EXPECT_TRUE(tickFor(0.5).isEmpty());
     }
     writeBytes(pdf, whole);
-    setModified(pdf, Printed.addSecs(5));
+    attachtest::setModified(pdf, Printed.addSecs(5));
     EXPECT_TRUE(watcher.tick().isEmpty()) << "just finished: not yet settled";
 
     EXPECT_EQ(tickFor(2), QStringList(folders.einvoices + "/2026-0007.pdf"));
@@ -185,7 +178,7 @@ TEST_F(Watching, pdfsThatWereThereBeforeAreLeftAloneUnlessTheyChange)
     clock.time = clock.time.addSecs(5);
     EXPECT_TRUE(later.tick().isEmpty());
 
-    setModified(pdf, Printed.addSecs(1));
+    attachtest::setModified(pdf, Printed.addSecs(1));
     EXPECT_TRUE(later.tick().isEmpty());
     clock.time = clock.time.addSecs(2);
     EXPECT_EQ(later.tick(), QStringList(folders.einvoices + "/2026-0007.pdf"));

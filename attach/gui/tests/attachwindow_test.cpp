@@ -34,17 +34,10 @@ protected:
         const QString xml = folders.einvoices + u'/' + number + ".xml";
         testsupport::writeBytes(xml, attachtest::withInvoiceNumber(
                                          attachtest::projectXml("zugferd_de_DE.xml"), number));
-        setModified(xml, printed.addSecs(-3));
+        attachtest::setModified(xml, printed.addSecs(-3));
         const QString pdf = folders.printed + "/Rechnung " + number + ".pdf";
         testsupport::writeBytes(pdf, attachtest::printedInvoice(number, 1));
-        setModified(pdf, printed);
-    }
-
-    static void setModified(const QString &file, const QDateTime &time)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+        attachtest::setModified(pdf, printed);
     }
 
     QTemporaryDir dir;
