@@ -61,9 +61,10 @@ struct Options {
                                             "invoice XML, until ended.")};
     QCommandLineOption window{QStringLiteral("window"),
                               QStringLiteral("Shows the window (also without arguments).")};
-    QCommandLineOption pdfFolder{QStringLiteral("pdf-folder"),
-                                 QStringLiteral("The PDF printer's folder (default: ~/PDF)."),
-                                 QStringLiteral("folder")};
+    QCommandLineOption pdfFolder{
+        QStringLiteral("pdf-folder"),
+        QStringLiteral("The PDF printer's folder (default: cups-pdf's, ~/PDF)."),
+        QStringLiteral("folder")};
     QCommandLineOption einvoices{QStringLiteral("einvoices"),
                                  QStringLiteral("The invoice XML folder (default: the registered "
                                                 "installation's einvoices)."),

@@ -3,6 +3,7 @@
 #include <installation.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace attach
@@ -19,8 +20,21 @@ QString dataFolder()
 
 } // namespace
 
-QString printedPdfFolder()
+QString printedPdfFolder(const QString &cupsPdfConfig)
 {
+    QFile config(cupsPdfConfig);
+    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!config.atEnd()) {
+            const QString line = QString::fromLocal8Bit(config.readLine()).trimmed();
+            if (!line.startsWith(QStringLiteral("Out")) || line.size() < 4 || !line.at(3).isSpace())
+                continue;
+            QString folder = line.mid(4).trimmed();
+            folder.replace(QStringLiteral("${HOME}"), QDir::homePath());
+            folder.replace(QStringLiteral("${USER}"), qEnvironmentVariable("USER"));
+            if (!folder.isEmpty())
+                return folder;
+        }
+    }
     return QDir::homePath() + QStringLiteral("/PDF");
 }
 

@@ -10,9 +10,10 @@
 namespace attach
 {
 
-// The PDF printer's output folder: the user's ~/PDF, where Debian's
-// cups-pdf puts the PDFs it prints.
-QString printedPdfFolder();
+// Where cups-pdf writes its PDFs for the current user: the folder of the
+// "Out" line of its configuration, with ${HOME} and ${USER} put in; the
+// user's ~/PDF (Debian's setting) when the file or the line is missing.
+QString printedPdfFolder(const QString &cupsPdfConfig = QStringLiteral("/etc/cups/cups-pdf.conf"));
 
 // "<install folder>/einvoices" of the installation registered under the
 // install key's value "Path"; empty when none is registered. Throws
