@@ -9,6 +9,7 @@
 #include <ciidocument.h>
 #include <liveness.h>
 #include <opening.h>
+#include <positionblock.h>
 #include <positions.h>
 #include <validator.h>
 #include <xmlfile.h>
@@ -130,6 +131,8 @@ void TForm1::createComponents()
         button("ButtonXRechnung", QStringLiteral("Print XRechnung"), QRect(22, 190, 281, 41));
     connect(ButtonOpenExcel, &QPushButton::clicked, this,
             [this] { runHandler(&TForm1::ButtonOpenExcelClick); });
+    connect(btnNewPositions, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::btnNewPositionsClick); });
     connect(ButtonXRechnung, &QPushButton::clicked, this,
             [this] { runHandler(&TForm1::ButtonXRechnungClick); });
     setTabOrder(ButtonOpenExcel, btnNewPositions);
@@ -350,6 +353,24 @@ void TForm1::InitPositionLines()
         positions::scanSumRow(*FWorkbook, QLocale(), FNextPasteRow, FPositions);
     } catch (const excel::Error &e) {
         showMessage(MessageKind::Error, QStringLiteral("Error initializing lines: ") + e.message());
+    }
+}
+
+void TForm1::btnNewPositionsClick()
+{
+    if (!FWorksheet) {
+        showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
+        return;
+    }
+    try {
+        // The click works on the objects it began with, whatever happens to
+        // the references meanwhile.
+        const auto application = FExcelApp;
+        const auto workbook = FWorkbook;
+        positions::addPositionBlock(*application, *workbook, m_services.clipboard, FNextPasteRow,
+                                    FPositions);
+    } catch (const std::exception &e) {
+        showMessage(MessageKind::Error, QStringLiteral("Error copying: ") + errorMessage(e));
     }
 }
 

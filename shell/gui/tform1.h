@@ -12,6 +12,7 @@
 #include "userinterface.h"
 
 #include <automation.h>
+#include <clipboard.h>
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -33,6 +34,7 @@ struct FormServices {
     Desktop &desktop;
     Clock &clock;
     RandomGenerator &random;
+    positions::Clipboard &clipboard;
 };
 
 class TForm1 : public QWidget
@@ -92,6 +94,7 @@ public:
     void Label1MouseEnter();
     void Label1MouseLeave();
     void ButtonOpenExcelClick();
+    void btnNewPositionsClick();
     void ButtonXRechnungClick();
     void ExcelCheckTimer();
     void TimerExcelStateTimer();

@@ -54,13 +54,7 @@ protected:
         auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
         positions->setCell(QStringLiteral("A5"), Variant::real(1));
         positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
-        shell::TForm1 &window = start();
-        window.FExcelApp = automation.addApplication();
-        window.FWorkbook = window.FExcelApp->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
-        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet =
-            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
-        return window;
+        return startWith(QStringLiteral("/Rechnung.xlsx"));
     }
 
     QString outputFile(const QString &invoiceNumber) const

@@ -1,13 +1,17 @@
 // The window's flows driving a real LibreOffice Calc: opening the installed
-// templates, the positions scan, the XRechnung flow from the click to the
-// written file, and noticing that the user closed Calc's window.
+// templates, the positions scan, new position blocks, the XRechnung flow from
+// the click to the written file, and noticing that the user closed Calc's
+// window.
 
 #include "tform1.h"
+
+#include <schemacheck.h>
 
 #include <calcautomation.h>
 #include <fixedclock.h>
 #include <installation.h>
 #include <opening.h>
+#include <qtclipboard.h>
 #include <recordingdesktop.h>
 #include <x11windows.h>
 
@@ -21,12 +25,30 @@
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+
 namespace
 {
 
 using excel::Variant;
 
 const QString ExampleNumber = QStringLiteral("2025-01-4711");
+
+// The desktop's clipboard, noting who held the X clipboard before and after
+// each emptying.
+class ObservedClipboard : public shell::QtClipboard
+{
+public:
+    QList<unsigned long> ownersBefore;
+    QList<unsigned long> ownersAfter;
+
+    void empty() override
+    {
+        ownersBefore << testsupport::clipboardOwner();
+        QtClipboard::empty();
+        ownersAfter << testsupport::clipboardOwner();
+    }
+};
 
 // Records what the window hands to the desktop, but really starts programs.
 class StartingDesktop : public testsupport::RecordingDesktop
@@ -43,6 +65,22 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The office process that runs with a profile under the folder; 0 if none.
+pid_t officeUsing(const QString &profileRoot)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        const QByteArray commandLine = contentOf(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.contains("soffice") &&
+            commandLine.contains(QUrl::fromLocalFile(profileRoot).toEncoded()))
+            return pid;
+    }
+    return 0;
 }
 
 // An installed tool in a temporary folder: templates, e-invoice folder, the
@@ -100,7 +138,7 @@ protected:
         options.headless = !visible;
         automation = excel::calc::createCalcAutomation(options);
         form = std::make_unique<shell::TForm1>(
-            shell::FormServices{*automation, files, dialogs, desktop, clock, random});
+            shell::FormServices{*automation, files, dialogs, desktop, clock, random, clipboard});
         // A headless Calc shows no window, so its liveness check would let
         // go of the workbook at the first tick.
         if (!visible)
@@ -131,6 +169,7 @@ protected:
     StartingDesktop desktop;
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
+    ObservedClipboard clipboard;
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<shell::TForm1> form;
 };
@@ -345,6 +384,123 @@ TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
     EXPECT_TRUE(
         lastMessages(1).value(0).startsWith(QStringLiteral("Error in XRechnung_Erzeugen: ")));
     EXPECT_TRUE(lastMessages(1).value(0).contains(file));
+}
+
+TEST_F(CalcFlows, threeNewPositionsFilledInGiveFourLineItemsThatAddUp)
+{
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    for (int click = 0; click < 3; ++click)
+        window.btnNewPositions->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(window.FNextPasteRow, 26);
+    EXPECT_EQ(window.FPositions, 4);
+    ASSERT_TRUE(window.FPositionsSheet->protectContents());
+
+    // Typed into the protected sheet, as the user fills each block.
+    const struct {
+        const char *quantity, *number, *name, *price, *note;
+    } items[] = {
+        {"2", "SP-10", "Spannpratze", "12.5", "verzinkt"},
+        {"1", "NB-2", "Nutenstein & Bolzen", "99.9", "M12"},
+        {"3", "WS-7", "Winkel <90>", "4.2", "Stahl"},
+        {"10", "U-1", "Unterlegscheibe", "0.35", ""},
+    };
+    for (int n = 1; n <= 4; ++n) {
+        const int row = 6 * n - 1;
+        auto type = [&](const char *column, int r, const char *text) {
+            window.FPositionsSheet->range(QLatin1String(column) + QString::number(r))
+                ->setValue(QString::fromUtf8(text));
+        };
+        type("B", row, items[n - 1].quantity);
+        type("D", row, items[n - 1].number);
+        type("E", row, items[n - 1].name);
+        type("J", row, items[n - 1].price);
+        type("E", row + 1, items[n - 1].note);
+    }
+    window.FWorksheet->range(QStringLiteral("E24"))
+        ->setValue(QStringLiteral("04011000-1234512345-06"));
+    window.ButtonXRechnung->click();
+
+    const QString file = installDir + QStringLiteral("/einvoices/factur-x_Rg-") +
+                         cellText(QStringLiteral("E21")) + QStringLiteral(".xml");
+    const QString document = QString::fromUtf8(contentOf(file));
+    ASSERT_FALSE(document.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+    EXPECT_EQ(einvoicetest::schemaErrors(document), QString());
+
+    static const QRegularExpression item(
+        QStringLiteral("<ram:IncludedSupplyChainTradeLineItem>(.*?)"
+                       "</ram:IncludedSupplyChainTradeLineItem>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression lineId(QStringLiteral("<ram:LineID>(.*)</ram:LineID>"));
+    static const QRegularExpression lineTotal(
+        QStringLiteral("<ram:LineTotalAmount>(.*)</ram:LineTotalAmount>"));
+    QStringList lineIds;
+    qint64 lineCents = 0;
+    for (auto match = item.globalMatch(document); match.hasNext();) {
+        const QString lineItem = match.next().captured(1);
+        lineIds << lineId.match(lineItem).captured(1);
+        lineCents += qRound64(lineTotal.match(lineItem).captured(1).toDouble() * 100);
+    }
+    EXPECT_EQ(lineIds, QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(lineCents, 2500 + 9990 + 1260 + 350);
+    static const QRegularExpression documentTotal(
+        QStringLiteral("<ram:SpecifiedTradeSettlementHeaderMonetarySummation>\\s*"
+                       "<ram:LineTotalAmount>(.*)</ram:LineTotalAmount>"));
+    const QRegularExpressionMatch total = documentTotal.match(document);
+    ASSERT_TRUE(total.hasMatch());
+    EXPECT_EQ(qRound64(total.captured(1).toDouble() * 100), lineCents);
+}
+
+TEST_F(CalcFlows, aNewPositionThatCalcRefusesOrThatFindsCalcGoneSaysWhy)
+{
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    auto lastMessage = [&] { return dialogs.shown.value(dialogs.shown.size() - 1); };
+
+    // Protected by the user with a password of their own.
+    window.FPositionsSheet->protect(QStringLiteral("geheim"));
+    window.btnNewPositions->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(lastMessage().kind, shell::MessageKind::Error);
+    EXPECT_EQ(lastMessage().text,
+              QStringLiteral("Error copying: The password for sheet 'MoreInvoicePositions' is "
+                             "not correct."));
+    EXPECT_EQ(window.FNextPasteRow, 8);
+    EXPECT_EQ(window.FPositions, 1);
+    window.FPositionsSheet->unprotect(QStringLiteral("geheim"));
+
+    window.btnNewPositions->click();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(window.FNextPasteRow, 14);
+
+    // Calc ends between two clicks.
+    const pid_t office = officeUsing(dir.filePath(QStringLiteral("profiles")));
+    ASSERT_GT(office, 0);
+    ASSERT_EQ(::kill(office, SIGKILL), 0);
+    window.btnNewPositions->click();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(lastMessage().kind, shell::MessageKind::Error);
+    EXPECT_TRUE(lastMessage().text.startsWith(
+        QStringLiteral("Error copying: LibreOffice has stopped unexpectedly")))
+        << lastMessage().text.toStdString();
+    EXPECT_EQ(window.FNextPasteRow, 14);
+    EXPECT_EQ(window.FPositions, 2);
+}
+
+TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx", true);
+    window.btnNewPositions->click();
+    window.btnNewPositions->click();
+
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(window.FPositions, 3);
+    // Calc's own copy of the sum row's format takes the clipboard each time.
+    ASSERT_EQ(clipboard.ownersBefore.size(), 2);
+    EXPECT_NE(clipboard.ownersBefore[0], 0UL);
+    EXPECT_NE(clipboard.ownersBefore[1], 0UL);
+    EXPECT_EQ(clipboard.ownersAfter, QList<unsigned long>({0, 0}));
 }
 
 TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
