@@ -106,6 +106,11 @@ struct Fault {
     const char *fault;
 };
 
+void PrintTo(const Fault &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 const Fault Faults[] = {
     {"printedPdfItself", [] { return attachtest::printedInvoice(Number); },
      "The font Helvetica is not embedded."},

@@ -125,6 +125,11 @@ struct DamagedInput {
     const char *message;
 };
 
+void PrintTo(const DamagedInput &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 QByteArray encrypted(const QByteArray &pdf, const QString &userPassword)
 {
     QTemporaryDir dir;

@@ -20,6 +20,11 @@ struct PairingCase {
     QStringList expected; // invoice numbers, in order
 };
 
+void PrintTo(const PairingCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 const PairingCase Cases[] = {
     {"theRightOneAmongSeveral",
      "Muster GmbH\nInvoice number: 2026-0007\nTotal 119,00 EUR",

@@ -13,6 +13,11 @@ struct ConfigCase {
     QString folder;    // "~" stands for the home folder
 };
 
+void PrintTo(const ConfigCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 const ConfigCase ConfigCases[] = {
     {"noConfiguration", {}, "~/PDF"},
     {"debiansSetting", "# Out\n#Out /tmp/x\nOut ${HOME}/PDF\n", "~/PDF"},

@@ -73,6 +73,11 @@ struct WatchCase {
     const char *logLine;
 };
 
+void PrintTo(const WatchCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 const WatchCase WatchCases[] = {
     {"theRightXmlAmongSeveral",
      {{"2026-0006", 40}, {"2026-0007", 20}, {"2026-0008", 5}},
