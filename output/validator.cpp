@@ -23,7 +23,7 @@ QString validatorProgram(const QString &folder)
 
 } // namespace
 
-void RunValidator(const QString &fileName, const ValidatorContext &context)
+void RunValidator(const QString &fileName, const OutputServices &context)
 {
     using shell::MessageButtons;
     using shell::MessageKind;

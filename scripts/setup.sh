@@ -9,7 +9,7 @@ packages=(
   libgtest-dev
   libreoffice-calc libreoffice-gtk3 libreoffice-dev libreoffice-l10n-de
   xvfb xauth libxml2-utils unzip fonts-dejavu-core fonts-liberation
-  cups cups-bsd printer-driver-cups-pdf
+  cups cups-bsd printer-driver-cups-pdf libcups2-dev
   libqpdf-dev qpdf ghostscript poppler-utils libpoppler-cpp-dev icc-profiles-free
   libxml2-dev libboost-dev
 )

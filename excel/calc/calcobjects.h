@@ -35,7 +35,8 @@ struct ApplicationState {
     std::shared_ptr<DocumentState> copyDocument;
     css::uno::Reference<css::table::XCellRange> copyRange;
     css::table::CellRangeAddress copyAddress;
-    // The printer set with setActivePrinter; empty until then.
+    // The queue set with setActivePrinter; empty until then (the office's
+    // default printer).
     QString activePrinter;
     // Open workbooks, the active one (opened or selected in last) at the end.
     std::vector<std::weak_ptr<DocumentState>> documents;

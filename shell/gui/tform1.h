@@ -13,6 +13,7 @@
 
 #include <automation.h>
 #include <clipboard.h>
+#include <outputservices.h>
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -78,6 +79,7 @@ public:
     void InitPositionLines();
 
     QString GetCellText(const QString &address);
+    void ZUGFeRD_Drucken();
     void XRechnung_Erzeugen();
 
     bool IsExcelWindowOpen();
@@ -95,6 +97,7 @@ public:
     void Label1MouseLeave();
     void ButtonOpenExcelClick();
     void btnNewPositionsClick();
+    void ButtonZUGFeRDClick();
     void ButtonXRechnungClick();
     void ExcelCheckTimer();
     void TimerExcelStateTimer();
@@ -112,6 +115,12 @@ private:
     void runHandler(void (TForm1::*handler)());
     void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
     void showMessage(MessageKind kind, const QString &text);
+    // The output buttons' guard: true while an invoice workbook is open,
+    // else it says "Please open excel invoice first!".
+    bool invoiceWorkbookOpen();
+    // What the output flows work on and with.
+    output::OpenInvoice openInvoice();
+    output::OutputServices outputServices();
 
     FormServices m_services;
     bool m_destroyed = false;

@@ -217,8 +217,9 @@ TEST_F(BlocksOnTheTemplate, threeClicksGiveTheSumInRow26AndFourBlocks)
 
 TEST_F(BlocksOnTheTemplate, aPageBreakStandsAboveEveryBlockThatNoLongerFitsThePage)
 {
-    // The template prints rows 1 to 50, all equally high: the page holds the
-    // blocks at rows 8 to 38; from row 44 on each block starts a new page.
+    // The template has no print area, so the page is rows 1 to 50, all
+    // equally high: it holds the blocks at rows 8 to 38; from row 44 on each
+    // block starts a new page.
     for (int click = 0; click < 8; ++click)
         this->click();
     EXPECT_EQ(nextPasteRow, 56);
@@ -234,8 +235,12 @@ TEST_F(BlocksOnTheTemplate, aPageBreakStandsAboveEveryBlockThatNoLongerFitsThePa
     // Printing rows 1 to 120 moves the limit to row 114: the block at row
     // 104 still fits, the one at row 110 does not.
     QByteArray source = testsupport::readBytes(QStringLiteral(TEMPLATE_SOURCE));
-    source.replace("MoreInvoicePositions.A1:MoreInvoicePositions.L50",
-                   "MoreInvoicePositions.A1:MoreInvoicePositions.L120");
+    const QByteArray positionsTable =
+        R"(<table:table table:name="MoreInvoicePositions" table:style-name="taPositions")";
+    ASSERT_TRUE(source.contains(positionsTable));
+    source.replace(positionsTable,
+                   positionsTable + R"( table:print-ranges="MoreInvoicePositions.A1:)"
+                                    R"(MoreInvoicePositions.L120")");
     const QString longer = dir.filePath(QStringLiteral("Rechnung-120.fods"));
     testsupport::writeBytes(longer, source);
     open(longer);

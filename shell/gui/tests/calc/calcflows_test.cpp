@@ -1,18 +1,24 @@
 // The window's flows driving a real LibreOffice Calc: opening the installed
 // templates, the positions scan, new position blocks, the XRechnung flow from
-// the click to the written file, and noticing that the user closed Calc's
-// window.
+// the click to the written file, printing to the PDF printer of a private
+// CUPS scheduler and the ZUGFeRD flow, and noticing that the user closed
+// Calc's window.
 
 #include "tform1.h"
 
 #include <schemacheck.h>
 
 #include <calcautomation.h>
+#include <cupsscheduler.h>
 #include <fixedclock.h>
 #include <installation.h>
 #include <opening.h>
 #include <qtclipboard.h>
+#include <pdfprinter.h>
+#include <pdftext.h>
 #include <recordingdesktop.h>
+#include <settings.h>
+#include <testfiles.h>
 #include <x11windows.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +39,13 @@ namespace
 using excel::Variant;
 
 const QString ExampleNumber = QStringLiteral("2025-01-4711");
+const QStringList ExamplePositions = {QStringLiteral("Spannpratze M12, gehärtet"),
+                                      QStringLiteral("Bohrvorrichtung BV-100"),
+                                      QStringLiteral("Montage und Einrichtung vor Ort")};
+// The scheduler's default printer besides the PDF printer, which is the
+// office's printer until the tool chooses another.
+const QString OfficeQueue = QStringLiteral("OFFICE");
+const QString OfficePrinter = QStringLiteral("Office Printer auf OFFICE");
 
 // The desktop's clipboard, noting who held the X clipboard before and after
 // each emptying.
@@ -89,8 +102,29 @@ pid_t officeUsing(const QString &profileRoot)
 class CalcFlows : public testing::Test
 {
 protected:
+    // The offices of all cases print through one scheduler; each office reads
+    // its queues when it starts.
+    static void SetUpTestSuite()
+    {
+        scheduler = new testsupport::CupsScheduler;
+        schedulerFailure = scheduler->start();
+        if (schedulerFailure.isEmpty())
+            schedulerFailure =
+                scheduler->addPdfQueue(OfficeQueue, QStringLiteral("Office Printer"));
+        if (schedulerFailure.isEmpty())
+            schedulerFailure = scheduler->setDefaultQueue(OfficeQueue);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete scheduler;
+        scheduler = nullptr;
+    }
+
     void SetUp() override
     {
+        ASSERT_TRUE(schedulerFailure.isEmpty()) << schedulerFailure.toStdString();
+        scheduler->clearOutput();
         ASSERT_TRUE(dir.isValid());
         installDir = dir.filePath(QStringLiteral("install"));
         QDir().mkpath(installDir + QStringLiteral("/Templates"));
@@ -161,6 +195,29 @@ protected:
 
     QString cellText(const QString &address) { return form->GetCellText(address); }
 
+    // Registers a stand-in for the attach tool; the flow only looks for it.
+    void registerAttachTool()
+    {
+        const QString folder = dir.filePath(QStringLiteral("stitchwell"));
+        testsupport::writeBytes(folder + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
+        shell::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
+                                     QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell"),
+                                     true));
+        registry.writeString(QStringLiteral("PDFStitchwell.exe"), folder);
+    }
+
+    // The one PDF the scheduler made since the case began, its text.
+    QString printedText()
+    {
+        const QStringList pdfs = scheduler->waitForPdfs(1);
+        EXPECT_EQ(pdfs.size(), 1) << scheduler->log().toStdString();
+        return pdfs.isEmpty() ? QString() : testsupport::pdfText(pdfs.first());
+    }
+
+    static testsupport::CupsScheduler *scheduler;
+    static QString schedulerFailure;
+
     QTemporaryDir dir;
     QString installDir;
     QString validatorLog;
@@ -173,6 +230,9 @@ protected:
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<shell::TForm1> form;
 };
+
+testsupport::CupsScheduler *CalcFlows::scheduler = nullptr;
+QString CalcFlows::schedulerFailure;
 
 TEST_F(CalcFlows, theEmptyTemplateGetsNewNumbersAndBothSheetsAreBound)
 {
@@ -501,6 +561,140 @@ TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
     EXPECT_NE(clipboard.ownersBefore[0], 0UL);
     EXPECT_NE(clipboard.ownersBefore[1], 0UL);
     EXPECT_EQ(clipboard.ownersAfter, QList<unsigned long>({0, 0}));
+}
+
+TEST_F(CalcFlows, bothSheetsOfTheExamplePrintAsOnePdfAndTheFormerPrinterComesBack)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+
+    EXPECT_TRUE(output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs));
+
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    const QStringList pdfs = scheduler->waitForPdfs(1);
+    ASSERT_EQ(pdfs.size(), 1) << scheduler->log().toStdString();
+    EXPECT_TRUE(QFileInfo(pdfs[0]).fileName().startsWith(QStringLiteral("Beispielrechnung")))
+        << pdfs[0].toStdString();
+    EXPECT_EQ(testsupport::pdfPageCount(pdfs[0]), 2);
+    const QString text = testsupport::pdfText(pdfs[0]);
+    EXPECT_TRUE(text.contains(ExampleNumber)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Positionsaufstellung")));
+    for (const QString &position : ExamplePositions)
+        EXPECT_TRUE(text.contains(position)) << position.toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(CalcFlows, aPdfPrinterThatIsNotThereOrIsAnotherPrintsNothing)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
+    const QString pdfQueue = testsupport::CupsScheduler::PdfQueue;
+    auto printFails = [&] {
+        try {
+            output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs);
+        } catch (const excel::Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Pravex Printer auf PRVX")))
+                << e.message().toStdString();
+            return true;
+        }
+        return false;
+    };
+
+    // The queue has another description.
+    ASSERT_TRUE(scheduler->addPdfQueue(pdfQueue, QStringLiteral("Anderer Drucker")).isEmpty());
+    EXPECT_TRUE(printFails());
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    // No queue of that name (the office still lists the one it saw at its start).
+    ASSERT_TRUE(scheduler->removeQueue(pdfQueue).isEmpty());
+    EXPECT_TRUE(printFails());
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+
+    ASSERT_TRUE(scheduler->addPdfQueue(pdfQueue, testsupport::CupsScheduler::PdfQueueDescription)
+                    .isEmpty());
+    EXPECT_TRUE(scheduler->waitUntilIdle());
+    EXPECT_TRUE(scheduler->pdfFiles().isEmpty());
+}
+
+TEST_F(CalcFlows, everyOfTwelvePositionBlocksPrints)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    ASSERT_TRUE(window.FPositionsSheet);
+    excel::Worksheet &sheet = *window.FPositionsSheet;
+    // Blocks 4 to 12 as the positions button lays them out, block n in rows
+    // 6n-4 to 6n+1, the sum row below the last one.
+    QStringList names = ExamplePositions;
+    for (int n = 4; n <= 12; ++n) {
+        const int top = 6 * n - 4;
+        sheet.range(QStringLiteral("A2:L7"))->copy();
+        sheet.cells(top, 1)->pasteSpecial(excel::xlPasteAll);
+        sheet.cells(top + 3, 1)->setValue(QString::number(n));
+        names.append(QStringLiteral("Zusatzposition %1").arg(n));
+        sheet.cells(top + 3, 5)->setValue(names.last());
+    }
+    window.FExcelApp->setCutCopyMode(false);
+    sheet.cells(74, 10)->setValue(QStringLiteral("Summe: "));
+    window.FPositions = 12;
+
+    ASSERT_TRUE(output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs));
+
+    const QString text = printedText();
+    for (const QString &name : names)
+        EXPECT_TRUE(text.contains(name)) << name.toStdString();
+}
+
+TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
+{
+    registerAttachTool();
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonZUGFeRD->click();
+
+    const QString file = installDir + QStringLiteral("/einvoices/") + ExampleNumber + ".xml";
+    EXPECT_EQ(contentOf(file), contentOf(QStringLiteral(EXPECTED_DIR "/zugferd_de_DE.xml")));
+    const QString text = printedText();
+    EXPECT_TRUE(text.contains(ExampleNumber));
+    QStringList texts;
+    for (const auto &message : dialogs.shown)
+        texts.append(message.text);
+    EXPECT_EQ(texts, QStringList({QStringLiteral("ZUGFeRD printing completed (file: ") + file +
+                                  QLatin1Char(')')}));
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    EXPECT_TRUE(desktop.openedUrls.isEmpty());
+    EXPECT_TRUE(desktop.started.isEmpty());
+
+    // Asked again, the answer No writes and prints nothing.
+    scheduler->clearOutput();
+    QFile::resize(file, 10);
+    dialogs.shown.clear();
+    dialogs.answers = {shell::MessageAnswer::No};
+    window.ButtonZUGFeRD->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+        QStringLiteral("There is already an e-invoice under this invoice number!")));
+    EXPECT_EQ(QFileInfo(file).size(), 10);
+
+    // An empty invoice number gives ".xml".
+    dialogs.shown.clear();
+    window.FWorksheet->range(QStringLiteral("E21"))->setValue(QString());
+    window.ButtonZUGFeRD->click();
+    const QString unnamed = installDir + QStringLiteral("/einvoices/.xml");
+    EXPECT_TRUE(contentOf(unnamed).startsWith("<?xml"));
+    EXPECT_EQ(dialogs.shown.value(0).text,
+              QStringLiteral("ZUGFeRD printing completed (file: ") + unnamed + QLatin1Char(')'));
+    EXPECT_EQ(scheduler->waitForPdfs(1).size(), 1) << "only the print after the answer Yes";
+}
+
+TEST_F(CalcFlows, printZugferdWithoutTheAttachToolOnlyPointsToItsDownload)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonZUGFeRD->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+        QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed")));
+    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::AttachToolDownloadPage}));
+    EXPECT_TRUE(QDir(installDir + QStringLiteral("/einvoices")).isEmpty());
+    EXPECT_TRUE(scheduler->waitUntilIdle());
+    EXPECT_TRUE(scheduler->pdfFiles().isEmpty());
 }
 
 TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
