@@ -5,7 +5,7 @@
 #include "inputfiles.h"
 #include "invoicexml.h"
 #include "pdfa.h"
-#include "pdftext.h"
+#include "pagetext.h"
 #include "xmp.h"
 
 #include <xmlfile.h>

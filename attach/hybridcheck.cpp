@@ -3,7 +3,7 @@
 #include "dates.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
-#include "pdftext.h"
+#include "pagetext.h"
 #include "xmp.h"
 
 #include <QDir>

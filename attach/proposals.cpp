@@ -3,7 +3,7 @@
 #include "attacherror.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
-#include "pdftext.h"
+#include "pagetext.h"
 
 #include <QDir>
 

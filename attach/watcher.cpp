@@ -3,7 +3,7 @@
 #include "attacherror.h"
 #include "hybrid.h"
 #include "inputfiles.h"
-#include "pdftext.h"
+#include "pagetext.h"
 #include "proposals.h"
 
 #include <QDir>
