@@ -11,7 +11,7 @@ packages=(
   xvfb xauth libxml2-utils unzip fonts-dejavu-core fonts-liberation
   cups cups-bsd printer-driver-cups-pdf libcups2-dev
   libqpdf-dev qpdf ghostscript poppler-utils libpoppler-cpp-dev icc-profiles-free
-  libxml2-dev libboost-dev
+  libxml2-dev libboost-dev libgmp-dev
 )
 
 missing=()

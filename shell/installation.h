@@ -11,10 +11,19 @@ namespace shell
 inline const QString InstallKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Quillmark");
 inline const QString InstallPathValue = QStringLiteral("Path");
 
+// The machine-wide key under which the e-invoice validator's folder is
+// registered, in the value named after the program file it holds.
+inline const QString ValidatorKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator");
+inline const QString ValidatorProgramName = QStringLiteral("PravexPdfValidator.exe");
+// This tool's validator program, installed beside the tool.
+inline const QString OwnValidatorProgram = QStringLiteral("quillmark-validate");
+
 // The machine-wide key under which the attach tool's folder is registered;
 // the value is named after the program file looked for in that folder.
 inline const QString AttachToolKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell");
 inline const QString AttachToolValue = QStringLiteral("PDFStitchwell.exe");
+// This tool's attach tool program, installed beside the tool.
+inline const QString OwnAttachProgram = QStringLiteral("quillmark-attach");
 
 // Registers an installation: writes the install folder as the text value
 // "Path" under the machine-wide install key, keeping every other key and
@@ -22,10 +31,20 @@ inline const QString AttachToolValue = QStringLiteral("PDFStitchwell.exe");
 // Throws RegistryError when the registry cannot be written.
 void registerInstallation(const RegistryFiles &files, const QString &installDir);
 
-// Registers the attach tool: writes the folder that holds the program file
-// "PDFStitchwell.exe" as the text value of that name under the attach tool
-// key, keeping every other key and value. Throws RegistryError when the
-// registry cannot be written.
-void registerAttachTool(const RegistryFiles &files, const QString &folder);
+// Registers this tool's validator as the e-invoice validator: makes
+// ValidatorProgramName in programDir a relative link to OwnValidatorProgram
+// there (replacing whatever stood under that name) and writes programDir as
+// the text value ValidatorProgramName under the machine-wide validator key,
+// keeping every other key and value. Throws RegistryError when the link
+// cannot be made or the registry cannot be written.
+void registerValidator(const RegistryFiles &files, const QString &programDir);
+
+// Registers this tool's attach tool as the one the ZUGFeRD flow looks for,
+// as registerValidator does: AttachToolValue in programDir becomes a
+// relative link to OwnAttachProgram there, and programDir the text value
+// AttachToolValue under the machine-wide attach tool key. Throws
+// RegistryError when the link cannot be made or the registry cannot be
+// written.
+void registerAttachTool(const RegistryFiles &files, const QString &programDir);
 
 } // namespace shell

@@ -1,5 +1,5 @@
-// Run by the install step: registers the installation, and the attach tool
-// installed with it, in the machine-wide registry of the install folder
+// Run by the install step: registers the installation, this tool's
+// e-invoice validator and its attach tool in the machine-wide registry of the install folder
 // given as the only argument.
 
 #include "installation.h"
@@ -20,10 +20,11 @@ int main(int argc, char *argv[])
     }
     const QString installDir = QDir(args.at(1)).absolutePath();
     try {
-        const shell::RegistryFiles files =
-            shell::installedRegistryFiles(installDir + QStringLiteral("/bin"));
+        const QString programDir = installDir + QStringLiteral("/bin");
+        const shell::RegistryFiles files = shell::installedRegistryFiles(programDir);
         shell::registerInstallation(files, installDir);
-        shell::registerAttachTool(files, installDir + QStringLiteral("/" ATTACH_TOOL_DIR));
+        shell::registerValidator(files, programDir);
+        shell::registerAttachTool(files, programDir);
     } catch (const shell::RegistryError &e) {
         err << e.message() << '\n';
         return 1;

@@ -341,10 +341,8 @@ void TForm1::InitPositionLines()
 
 void TForm1::btnNewPositionsClick()
 {
-    if (!FWorksheet) {
-        showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
+    if (!invoiceWorkbookOpen())
         return;
-    }
     try {
         // The click works on the objects it began with, whatever happens to
         // the references meanwhile.

@@ -115,8 +115,9 @@ private:
     void runHandler(void (TForm1::*handler)());
     void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
     void showMessage(MessageKind kind, const QString &text);
-    // The output buttons' guard: true while an invoice workbook is open,
-    // else it says "Please open excel invoice first!".
+    // The guard of the buttons that work on the workbook: true while an
+    // invoice workbook is open, else it says "Please open excel invoice
+    // first!".
     bool invoiceWorkbookOpen();
     // What the output flows work on and with.
     output::OpenInvoice openInvoice();

@@ -196,15 +196,15 @@ protected:
 
     QString cellText(const QString &address) { return form->GetCellText(address); }
 
-    // Registers the attach tool as the install step does: its folder holds
-    // "PDFStitchwell.exe", a link to quillmark-attach.
+    // Registers the attach tool as the install step does, quillmark-attach
+    // standing in the install folder's bin.
     void registerAttachTool()
     {
-        const QString folder = dir.filePath(QStringLiteral("libexec/quillmark"));
-        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString programDir = installDir + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(programDir));
         ASSERT_TRUE(QFile::link(QStringLiteral(ATTACH_PROGRAM),
-                                folder + QStringLiteral("/PDFStitchwell.exe")));
-        shell::registerAttachTool(files, folder);
+                                programDir + QStringLiteral("/quillmark-attach")));
+        shell::registerAttachTool(files, programDir);
     }
 
     // The one PDF the scheduler made since the case began, its text.
@@ -402,6 +402,32 @@ TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
         QStringLiteral("There is already an e-invoice under this invoice number!")));
     EXPECT_EQ(QFileInfo(file).size(), 10);
     EXPECT_EQ(desktop.started.size(), 1);
+}
+
+TEST_F(CalcFlows, printXRechnungRunsTheInstalledValidatorAndItsReportLandsBesideTheFile)
+{
+    // Installed as the install step does it: the program in the install
+    // folder's bin, registered through its maker's name.
+    const QString programDir = installDir + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VALIDATOR_PROGRAM),
+                            programDir + QStringLiteral("/quillmark-validate")));
+    shell::registerValidator(files, programDir);
+
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonXRechnung->click();
+
+    const QString file =
+        installDir + QStringLiteral("/einvoices/factur-x_Rg-") + ExampleNumber + ".xml";
+    const QString report = file + QStringLiteral(".report.html");
+    EXPECT_EQ(desktop.started.value(0).program,
+              programDir + QStringLiteral("/PravexPdfValidator.exe"));
+    for (int i = 0; i < 400 && !QFile::exists(report); ++i)
+        QTest::qWait(50);
+    const QString html = QString::fromUtf8(contentOf(report));
+    EXPECT_TRUE(html.contains(QStringLiteral("factur-x_Rg-") + ExampleNumber + ".xml"));
+    EXPECT_TRUE(html.contains(QStringLiteral("XRechnung 3.0")));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"valid\""))) << html.toStdString();
 }
 
 TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
