@@ -455,7 +455,8 @@ void TForm1::CleanupExcel()
 
 void TForm1::ExcelCheckTimer()
 {
-    if (IsExcelWindowOpen()) {
+    // A spreadsheet that does not answer yet has not been seen to show.
+    if (excel::spreadsheetWindow(m_services.automation) == excel::SpreadsheetWindow::Shown) {
         TimerExcelCheck->stop();
         BringToFrontAndFocus();
     }
