@@ -6,6 +6,8 @@
 #include "liveness.h"
 #include "testworkbook.h"
 
+#include <processes.h>
+
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -922,18 +924,6 @@ TEST_F(CalcOffice, OfficeThatDoesNotAnswerIsStoppedAfterTheCallTimeout)
     EXPECT_FALSE(processExists(pid)) << "killed and reaped";
 }
 
-// The state letter of a process in /proc ('T' when it is stopped), or 0
-// when it does not exist.
-char processState(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
-}
-
 TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -979,7 +969,7 @@ TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
     EXPECT_EQ(errorOf([&] { invoice->range(QStringLiteral("B3")); }), message);
     EXPECT_TRUE(isSpreadsheetWindowOpen(*automation));
     EXPECT_LT(timer.elapsed(), 1500);
-    EXPECT_EQ(processState(pid), 'T') << "left running, stopped as it was";
+    EXPECT_EQ(testsupport::processState(pid), 'T') << "left running, stopped as it was";
 
     // Once it answers again, the objects found before work as they did.
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
