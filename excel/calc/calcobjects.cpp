@@ -811,8 +811,14 @@ Variant CalcRange::value()
             const sal_Int16 type = m_state->formatType(key);
             if (type & (css::util::NumberFormat::DATE | css::util::NumberFormat::TIME))
                 return Variant::date(value + m_state->dateOffset);
-            if (type & css::util::NumberFormat::CURRENCY)
-                return Variant::currency(std::llround(value * 10000.0));
+            if (type & css::util::NumberFormat::CURRENCY) {
+                // Beyond the 64-bit fixed-point range of the currency type
+                // the amount is handed out as the number itself.
+                const double tenThousandths = value * 10000.0;
+                if (tenThousandths >= -0x1p63 && tenThousandths < 0x1p63)
+                    return Variant::currency(std::llround(tenThousandths));
+                return Variant::real(value);
+            }
             if (type & css::util::NumberFormat::LOGICAL)
                 return Variant::boolean(value != 0.0);
             return Variant::real(value);

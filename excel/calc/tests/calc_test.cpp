@@ -313,6 +313,11 @@ TEST_F(WorkbookTest, ReadsEachKindOfValueAsExcelHandsItOut)
         {"B10", Variant::text(QStringLiteral("Invoice"))},
         {"B11", Variant::real(0.125)}, // a percentage is a number
         {"B12", Variant::error(2042)}, // #N/A
+        // Beyond the currency type's 64-bit range an amount is a Double.
+        {"J2", Variant::currency(-9000000000000000000)},
+        {"J3", Variant::real(12345678901234500.0)},
+        {"J4", Variant::real(1e300)},
+        {"J5", Variant::real(-1e300)},
         {"A20", Variant()},
         {"B2:C3", Variant::real(42)}, // a range gives its top-left cell
     };
