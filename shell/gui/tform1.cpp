@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "language.h"
+#include "placement.h"
 #include "settings.h"
 
 #include <cellreading.h>
@@ -16,7 +17,9 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 namespace shell
 {
@@ -258,15 +261,27 @@ void TForm1::LoadWindowPlacement()
     Registry registry(m_services.registry);
     if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, false))
         return;
+    QPoint topLeft = pos();
+    QSize size = this->size();
+    bool stored = false;
     try {
-        move(x(), registry.readInteger(QStringLiteral("PosTop")));
-        move(registry.readInteger(QStringLiteral("PosLeft")), y());
-        resize(registry.readInteger(QStringLiteral("PosWidth")), height());
-        resize(width(), registry.readInteger(QStringLiteral("PosHeight")));
+        topLeft.setY(registry.readInteger(QStringLiteral("PosTop")));
+        stored = true;
+        topLeft.setX(registry.readInteger(QStringLiteral("PosLeft")));
+        size.setWidth(registry.readInteger(QStringLiteral("PosWidth")));
+        size.setHeight(registry.readInteger(QStringLiteral("PosHeight")));
     } catch (const RegistryError &) {
-        // What was applied stays; the rest keeps the designed values.
+        // What was read counts; the rest keeps the designed values.
     }
     registry.closeKey();
+    // A placement the user could not reach keeps the designed one.
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (!stored || !isReachablePlacement(topLeft, size, screens))
+        return;
+    move(topLeft);
+    resize(size);
 }
 
 void TForm1::runHandler(void (TForm1::*handler)())

@@ -3,6 +3,8 @@
 #include <settings.h>
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace
 {
@@ -87,6 +89,49 @@ TEST_F(WindowPlacement, valuesApplyInOrderUntilTheFirstMissingOne)
         EXPECT_EQ(window.pos(), c.expectedPos);
         EXPECT_EQ(window.size(), c.expectedSize);
         window.setWindowState(Qt::WindowMaximized); // keep the stored values as they are
+    }
+}
+
+TEST_F(WindowPlacement, aPlacementOutOfReachKeepsTheDesignedOneAndIsNotSavedBack)
+{
+    const QPoint systemPos = start().pos();
+    form.reset();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char *name;
+        QList<QPair<QString, qint32>> values;
+    };
+    const Case cases[] = {
+        {"top far above the screen",
+         {{"PosTop", qint32(0xffff8ad0)}, {"PosLeft", 20}, {"PosWidth", 400}, {"PosHeight", 350}}},
+        {"width 0x7fffffff",
+         {{"PosTop", 10}, {"PosLeft", 20}, {"PosWidth", 0x7fffffff}, {"PosHeight", 350}}},
+        {"on a screen no longer attached",
+         {{"PosTop", 10},
+          {"PosLeft", screen.right() + 500},
+          {"PosWidth", 400},
+          {"PosHeight", 350}}},
+        {"higher than the screen",
+         {{"PosTop", 0}, {"PosLeft", 0}, {"PosWidth", 400}, {"PosHeight", screen.height() + 1}}},
+        {"a top below the screen, nothing else", {{"PosTop", screen.bottom() + 100}}},
+        {"a negative size",
+         {{"PosTop", 10}, {"PosLeft", 20}, {"PosWidth", -400}, {"PosHeight", -350}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(files.currentUser);
+        storePlacement(files, c.values);
+        shell::TForm1 &window = start();
+        EXPECT_EQ(window.pos(), systemPos);
+        EXPECT_EQ(window.size(), QSize(366, 338));
+        window.show();
+        const QRect shown = window.frameGeometry();
+        const QSize size = window.size();
+        form.reset();
+        EXPECT_EQ(stored(files, QStringLiteral("PosTop")), shown.top());
+        EXPECT_EQ(stored(files, QStringLiteral("PosLeft")), shown.left());
+        EXPECT_EQ(stored(files, QStringLiteral("PosWidth")), size.width());
+        EXPECT_EQ(stored(files, QStringLiteral("PosHeight")), size.height());
     }
 }
 
