@@ -1,5 +1,6 @@
 #include "paths.h"
 #include "qtdesktop.h"
+#include "startup.h"
 #include "tform1.h"
 
 #include <calcautomation.h>
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    shell::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setOrganizationName(QStringLiteral("PravexWorks"));
