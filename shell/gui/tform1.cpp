@@ -246,10 +246,10 @@ void TForm1::SaveWindowPlacement()
         if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, true))
             return;
         const QRect frame = frameGeometry();
-        registry.writeInteger(QStringLiteral("PosTop"), frame.top());
-        registry.writeInteger(QStringLiteral("PosLeft"), frame.left());
-        registry.writeInteger(QStringLiteral("PosWidth"), width());
-        registry.writeInteger(QStringLiteral("PosHeight"), height());
+        registry.writeIntegers({{QStringLiteral("PosTop"), frame.top()},
+                                {QStringLiteral("PosLeft"), frame.left()},
+                                {QStringLiteral("PosWidth"), width()},
+                                {QStringLiteral("PosHeight"), height()}});
         registry.closeKey();
     } catch (const RegistryError &) {
         // The window is going away; there is no one left to tell.

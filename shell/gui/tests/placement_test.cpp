@@ -3,8 +3,12 @@
 #include <settings.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,6 +52,39 @@ TEST_F(WindowPlacement, comesBackWhereItWasClosed)
     again.show();
     // The layout still scales from the designed size.
     EXPECT_NEAR(again.GroupBox1->width(), 315 * 501 / 366, 1);
+}
+
+TEST_F(WindowPlacement, closingWritesTheStoreOnce)
+{
+    storePlacement(files, {{"PosTop", 10}, {"PosLeft", 20}, {"PosWidth", 400}, {"PosHeight", 350}});
+    shell::TForm1 &window = start();
+    window.show();
+    window.move(30, 40);
+    // Every save moves a new file into the store's place. Moves out of the
+    // folder are watched too: identical events in a row would be merged.
+    const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(inotify_add_watch(events, QFile::encodeName(dir.path()).constData(),
+                                IN_MOVED_FROM | IN_MOVED_TO),
+              0);
+    form.reset();
+
+    int saves = 0;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got;
+    while ((got = read(events, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if ((event->mask & IN_MOVED_TO) && event->len &&
+                QFile::decodeName(event->name) == QFileInfo(files.currentUser).fileName())
+                ++saves;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(events);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stored(files, QStringLiteral("PosTop")), 40);
+    EXPECT_EQ(stored(files, QStringLiteral("PosHeight")), 350);
 }
 
 TEST_F(WindowPlacement, aMaximizedCloseKeepsTheEarlierPlacement)
