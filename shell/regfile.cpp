@@ -19,19 +19,21 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A name as a hash key that compares without regard to case, as sameName
-// does; it views the characters of a string that outlives the key.
+// A value name within a section as a hash key: the name compares without
+// regard to case, as sameName does, and views the characters of a string
+// that outlives the key.
 struct FoldedName {
+    int section;
     QStringView name;
 
     friend bool operator==(FoldedName a, FoldedName b)
     {
-        return a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+        return a.section == b.section && a.name.compare(b.name, Qt::CaseInsensitive) == 0;
     }
     friend size_t qHash(FoldedName key, size_t seed)
     {
         // The case-folded code points, as the comparison folds them.
-        size_t hash = seed;
+        size_t hash = qHash(key.section, seed);
         for (qsizetype i = 0; i < key.name.size(); ++i) {
             char32_t c = key.name[i].unicode();
             if (QChar::isHighSurrogate(c) && i + 1 < key.name.size() &&
@@ -351,7 +353,8 @@ std::optional<RegFile> RegFile::parse(const QByteArray &bytes, RootKey root, QSt
     // Where each key's section and each section's values are, by their
     // names' case-folded forms, so that reading is linear in the file.
     QHash<QString, int> sectionOfKey;
-    QList<QHash<FoldedName, qsizetype>> entryOfValue;
+    QHash<FoldedName, qsizetype> entryOfValue;
+    entryOfValue.reserve(source.count(u'\n'));
     while (nextLine(&line)) {
         const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty())
@@ -390,7 +393,6 @@ std::optional<RegFile> RegFile::parse(const QByteArray &bytes, RootKey root, QSt
             current = sectionOfKey.value(folded, -1);
             if (current < 0) {
                 file.m_sections << RegKeySection{parts, {}};
-                entryOfValue.append(QHash<FoldedName, qsizetype>());
                 current = int(file.m_sections.size() - 1);
                 sectionOfKey.insert(folded, current);
             }
@@ -431,12 +433,12 @@ std::optional<RegFile> RegFile::parse(const QByteArray &bytes, RootKey root, QSt
             if (!parseData(data, &entry.value, &why))
                 return fail(first, why);
             QList<RegEntry> &entries = file.m_sections[current].entries;
-            const qsizetype same = entryOfValue[current].value(FoldedName{entry.name}, -1);
+            const qsizetype same = entryOfValue.value(FoldedName{current, entry.name}, -1);
             if (same < 0) {
                 // The key views the name's characters, which stay where they
                 // are while the entry lives in the list.
                 entries << std::move(entry);
-                entryOfValue[current].insert(FoldedName{entries.last().name}, entries.size() - 1);
+                entryOfValue.insert(FoldedName{current, entries.last().name}, entries.size() - 1);
             } else {
                 // A later line for the same name wins, as an import would do.
                 entries[same].value = entry.value;
