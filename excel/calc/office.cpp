@@ -240,14 +240,14 @@ private:
 void OfficeInstance::onMainThread(const std::function<void()> &fn)
 {
     rtl::Reference<MainThreadWork> work(new MainThreadWork(fn));
-    css::awt::AsyncCallback::create(m_context)->addCallback(
+    css::awt::AsyncCallback::create(context())->addCallback(
         css::uno::Reference<css::awt::XCallback>(work.get()), css::uno::Any());
     while (!work->waitFor(WatchInterval)) {
         if (isRunning() && !m_bridgeGone)
             continue;
         // The office has gone or its connection was dropped. Work that has
-        // started fails soon, its calls
-        // finding the connection closed; it must end before fn goes away.
+        // started fails soon, its calls finding the connection closed; it
+        // must end before fn goes away.
         if (!work->abandon())
             work->waitFor(QuitGrace);
         throw css::lang::DisposedException(OUString("LibreOffice has gone."));

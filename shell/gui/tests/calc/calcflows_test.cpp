@@ -1,6 +1,7 @@
 // The window's flows driving a real LibreOffice Calc: opening the installed
 // templates, the positions scan, the XRechnung flow from the click to the
-// written file, and noticing that the user closed Calc's window.
+// written file, noticing that the user closed Calc's window, and a Calc that
+// stops answering.
 
 #include "tform1.h"
 
