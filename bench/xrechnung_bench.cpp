@@ -7,12 +7,12 @@
 // answers. The goal is a cost that grows linearly with the blocks and an own
 // share below a quarter of the waiting time.
 
-#include <calcautomation.h>
+#include "benchoffice.h"
+
 #include <ciidocument.h>
 #include <positions.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -40,15 +40,9 @@ void fillBlock(excel::Worksheet &sheet, int n)
 
 int main()
 {
-    QTemporaryDir profiles;
-    excel::calc::CalcOptions options;
-    options.profileRoot = profiles.path();
-    options.headless = true;
-    auto statistics = std::make_shared<excel::calc::CallStatistics>();
-    options.statistics = statistics;
-    auto automation = excel::calc::createCalcAutomation(options);
-    auto app = automation->createApplication();
-    auto workbook = app->workbooksOpen(QStringLiteral(TEMPLATE_DIR "/Rechnung.xlsx"));
+    BenchOffice office;
+    const auto &statistics = office.statistics;
+    const auto &workbook = office.workbook;
     auto invoice = workbook->worksheets(QStringLiteral("Invoice"));
     auto positionsSheet = workbook->worksheets(positions::SheetName);
     const QLocale locale(QLocale::German, QLocale::Germany);

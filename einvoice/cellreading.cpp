@@ -133,8 +133,8 @@ double textToOleDate(const QString &input, const QLocale &locale)
         return toOleDate(*moment);
     if (const std::optional<QDateTime> moment = parseLocaleDate(text, locale))
         return toOleDate(*moment);
-    if (const std::optional<Decimal> number = Decimal::parse(text, locale))
-        return number->toDouble();
+    if (const std::optional<Decimal> number = parseNumber(text, locale))
+        return toDouble(*number);
     return 0.0;
 }
 

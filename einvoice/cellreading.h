@@ -29,7 +29,7 @@ QString GetCellText(excel::Worksheet *sheet, const QString &address, const QLoca
 // - empty: 0; a date: itself; an integer, double or currency amount: its
 //   value as the day count;
 // - a text: a date written under the locale; else a number under the
-//   locale (Decimal::parse) as the day count.
+//   locale (parseNumber) as the day count.
 //   A date is day, month and year in the order of the locale's short date
 //   format, separated by ".", "/" or "-" (year, month, day when the first
 //   field has four digits), a two-digit year meaning 1930 to 2029, and may

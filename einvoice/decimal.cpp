@@ -3,11 +3,9 @@
 #include <cellvalue.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
-#include <system_error>
-#include <utility>
 
 namespace einvoice
 {
@@ -19,6 +17,9 @@ constexpr qsizetype SignificantDigits = 15;
 // Exponents beyond this are clamped while reading; any such value is far
 // outside what a double holds, or rounds to zero.
 constexpr int ExponentLimit = 100000;
+// Values below ten to this are zero for every use here (no document number
+// has that many decimals, no double is that small).
+constexpr int SmallestMagnitude = -400;
 
 bool isAsciiDigit(QChar c)
 {
@@ -68,14 +69,27 @@ bool consume(QStringView text, qsizetype &at, std::initializer_list<QStringView>
     return false;
 }
 
-} // namespace
-
-Decimal::Decimal(bool negative, QByteArray digits, int exponent)
-    : m_negative(negative), m_digits(std::move(digits)), m_exponent(exponent)
+mpz_class powerOfTen(int exponent)
 {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(exponent));
+    return power;
 }
 
-std::optional<Decimal> Decimal::parse(const QString &input, const QLocale &locale)
+} // namespace
+
+Decimal decimalFromDigits(bool negative, const QByteArray &digits, int exponent)
+{
+    if (digits.isEmpty())
+        return Decimal();
+    mpz_class whole(digits.toStdString(), 10);
+    Decimal value = exponent >= 0 ? Decimal(whole * powerOfTen(exponent))
+                                  : Decimal(whole, powerOfTen(-exponent));
+    value.canonicalize();
+    return negative ? Decimal(-value) : value;
+}
+
+std::optional<Decimal> parseNumber(const QString &input, const QLocale &locale)
 {
     const QString trimmedText = excel::trimmed(input);
     const QStringView text(trimmedText);
@@ -131,8 +145,6 @@ std::optional<Decimal> Decimal::parse(const QString &input, const QLocale &local
     exponent -= fractionDigits;
     stripLeadingZeros(digits);
     stripTrailingZeros(digits, exponent);
-    if (digits.isEmpty())
-        return Decimal();
     if (digits.size() > SignificantDigits) {
         const bool roundUp = digits.at(SignificantDigits) >= '5';
         exponent += int(digits.size() - SignificantDigits);
@@ -141,61 +153,65 @@ std::optional<Decimal> Decimal::parse(const QString &input, const QLocale &local
             increment(digits);
         stripTrailingZeros(digits, exponent);
     }
-    const Decimal value(negative, digits, exponent);
-    if (value.m_exponent > 0 && !std::isfinite(value.toDouble()))
+    const qsizetype magnitude = digits.size() + exponent;
+    if (digits.isEmpty() || magnitude < SmallestMagnitude)
+        return Decimal();
+    if (magnitude > DBL_MAX_10_EXP + 1)
+        return std::nullopt;
+    Decimal value = decimalFromDigits(negative, digits, exponent);
+    if (abs(value) > Decimal(DBL_MAX))
         return std::nullopt;
     return value;
 }
 
-QString Decimal::toFixed(int decimals, const QLocale &locale) const
+mpz_class scaledRounded(const Decimal &value, int decimals)
 {
-    decimals = std::max(decimals, 0);
-    // The value times 10^decimals, rounded to a whole number.
-    QByteArray scaled;
-    const int shift = m_exponent + decimals;
-    if (shift >= 0) {
-        scaled = m_digits + QByteArray(shift, '0');
-    } else {
-        const qsizetype cut = -qsizetype(shift);
-        if (cut <= m_digits.size()) {
-            scaled = m_digits.left(m_digits.size() - cut);
-            if (m_digits.at(m_digits.size() - cut) >= '5')
-                increment(scaled);
-        }
-    }
-    stripLeadingZeros(scaled);
-    const bool negative = m_negative && !scaled.isEmpty();
-    if (scaled.size() < decimals + 1)
-        scaled.prepend(QByteArray(decimals + 1 - scaled.size(), '0'));
-
-    QString text = QString::fromLatin1(scaled.left(scaled.size() - decimals));
-    if (decimals > 0)
-        text += locale.decimalPoint() + QString::fromLatin1(scaled.right(decimals));
-    return negative ? QLatin1Char('-') + text : text;
+    const Decimal scaled = abs(value) * Decimal(powerOfTen(std::max(decimals, 0)));
+    // floor(|scaled| + 1/2)
+    mpz_class rounded = (2 * scaled.get_num() + scaled.get_den()) / (2 * scaled.get_den());
+    return sgn(value) < 0 ? mpz_class(-rounded) : rounded;
 }
 
-double Decimal::toDouble() const
+QString toFixed(const Decimal &value, int decimals, const QLocale &locale)
 {
-    if (m_digits.isEmpty())
-        return 0.0;
-    const QByteArray text = (m_negative ? QByteArray("-") : QByteArray()) + m_digits + 'e' +
-                            QByteArray::number(m_exponent);
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text.constData(), text.constData() + text.size(), value);
-    if (error == std::errc::result_out_of_range)
-        return m_exponent > 0 ? (m_negative ? -HUGE_VAL : HUGE_VAL) : 0.0;
-    return value;
+    decimals = std::max(decimals, 0);
+    const mpz_class rounded = scaledRounded(value, decimals);
+    QByteArray digits = QByteArray::fromStdString(mpz_class(abs(rounded)).get_str());
+    if (digits.size() < decimals + 1)
+        digits.prepend(QByteArray(decimals + 1 - digits.size(), '0'));
+    QString text = QString::fromLatin1(digits.left(digits.size() - decimals));
+    if (decimals > 0)
+        text += locale.decimalPoint() + QString::fromLatin1(digits.right(decimals));
+    return sgn(rounded) < 0 ? QLatin1Char('-') + text : text;
+}
+
+double toDouble(const Decimal &value)
+{
+    // get_d truncates towards zero; the nearest double is that one or the
+    // next one away from zero.
+    const double truncated = value.get_d();
+    if (Decimal(truncated) == value || !std::isfinite(truncated))
+        return truncated;
+    const double away = std::nextafter(truncated, sgn(value) < 0 ? -HUGE_VAL : HUGE_VAL);
+    if (!std::isfinite(away))
+        return truncated;
+    const Decimal below = abs(value - Decimal(truncated));
+    const Decimal above = abs(Decimal(away) - value);
+    if (below != above)
+        return below < above ? truncated : away;
+    int exponent = 0;
+    const double mantissa = std::frexp(truncated, &exponent) * std::ldexp(1.0, DBL_MANT_DIG);
+    return std::fmod(mantissa, 2.0) == 0.0 ? truncated : away;
 }
 
 Decimal readNumber(const QString &text, const QLocale &locale)
 {
-    return Decimal::parse(text, locale).value_or(Decimal());
+    return parseNumber(text, locale).value_or(Decimal());
 }
 
 QString documentNumber(const Decimal &value, int decimals, const QLocale &locale)
 {
-    return value.toFixed(decimals, locale).replace(QLatin1Char(','), QLatin1Char('.'));
+    return toFixed(value, decimals, locale).replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
 } // namespace einvoice

@@ -1,60 +1,56 @@
 #pragma once
 
-// Numbers as the invoice workbook shows them. A cell's number reaches us as
-// text (excel::valueToText writes at most 15 significant digits); it is kept
-// as that decimal value and rounded in decimal, never through a binary
-// double, so that 123.455 is written 123.46 as the spreadsheet shows it.
+// Numbers as the invoice workbook shows them, kept exactly. A cell's number
+// reaches us as text (excel::valueToText writes at most 15 significant
+// digits); it is kept as that decimal value in a GMP rational and rounded in
+// decimal, never through a binary double, so that 123.455 is written 123.46
+// as the spreadsheet shows it. The e-invoice validator computes with the
+// same type.
 
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+
+#include <gmpxx.h>
 
 #include <optional>
 
 namespace einvoice
 {
 
-class Decimal
-{
-public:
-    // Zero.
-    Decimal() = default;
+// An exact number: every value this library reads is a decimal fraction,
+// and sums, differences and products of them stay exact.
+using Decimal = mpq_class;
 
-    // Reads a number written under the locale: blanks and control characters
-    // around it are ignored; then an optional sign ("+", "-" or the locale's
-    // own signs), ASCII digits with at most one of the locale's decimal
-    // separator, at least one digit, and an optional exponent ("e" or "E",
-    // an optional sign, digits). No thousands separators, no currency sign.
-    // nullopt for anything else and for a magnitude no double can hold.
-    // A value with more than 15 significant digits is rounded half away from
-    // zero to 15, as the spreadsheet keeps a number.
-    static std::optional<Decimal> parse(const QString &text, const QLocale &locale);
+// Reads a number written under the locale: blanks and control characters
+// around it are ignored; then an optional sign ("+", "-" or the locale's
+// own signs), ASCII digits with at most one of the locale's decimal
+// separator, at least one digit, and an optional exponent ("e" or "E",
+// an optional sign, digits). No thousands separators, no currency sign.
+// nullopt for anything else and for a magnitude no double can hold.
+// A value with more than 15 significant digits is rounded half away from
+// zero to 15, as the spreadsheet keeps a number.
+std::optional<Decimal> parseNumber(const QString &text, const QLocale &locale);
 
-    // Fixed-point with the given count of decimals (0 or more), rounded half
-    // away from zero, without thousands separators, the locale's decimal
-    // separator between the whole part and the decimals, ASCII digits, and
-    // "-" in front when the rounded value is not zero and the value is
-    // negative.
-    QString toFixed(int decimals, const QLocale &locale) const;
+// The value of the ASCII digits (none for zero) times ten to the exponent,
+// negated when negative is set.
+Decimal decimalFromDigits(bool negative, const QByteArray &digits, int exponent);
 
-    // The nearest double.
-    double toDouble() const;
+// The value times ten to the decimals, rounded half away from zero to a
+// whole number.
+mpz_class scaledRounded(const Decimal &value, int decimals);
 
-    bool isZero() const { return m_digits.isEmpty(); }
-    bool isNegative() const { return m_negative; }
+// Fixed-point with the given count of decimals (0 or more), rounded half
+// away from zero, without thousands separators, the locale's decimal
+// separator between the whole part and the decimals, ASCII digits, and "-"
+// in front when the rounded value is not zero and the value is negative.
+QString toFixed(const Decimal &value, int decimals, const QLocale &locale);
 
-private:
-    Decimal(bool negative, QByteArray digits, int exponent);
+// The double nearest to the value (ties to an even last digit).
+double toDouble(const Decimal &value);
 
-    // The value is (-1 if m_negative) * m_digits * 10^m_exponent; m_digits
-    // holds ASCII digits without leading or trailing zeros, empty for zero.
-    bool m_negative = false;
-    QByteArray m_digits;
-    int m_exponent = 0;
-};
-
-// A number read from a cell's text: Decimal::parse, and zero when the text
-// is not such a number (the empty text included).
+// A number read from a cell's text: parseNumber, and zero when the text is
+// not such a number (the empty text included).
 Decimal readNumber(const QString &text, const QLocale &locale);
 
 // A number written into the document: fixed-point with the count of decimals

@@ -127,10 +127,17 @@ public:
     virtual void setVisible(bool visible) = 0;
     // Workbooks.Open(full path).
     virtual std::shared_ptr<Workbook> workbooksOpen(const QString &path) = 0;
+    // ActivePrinter in Excel's form (printertext.h): the printer's name, " on "
+    // (" auf " under a German locale) and its port.
     virtual QString activePrinter() = 0;
+    // Takes a printer text in either language, or a bare port. Fails, naming
+    // the text, when no printer has that port or its name differs, and when
+    // the application does not really take the printer; the active printer
+    // is then unchanged.
     virtual void setActivePrinter(const QString &printer) = 0;
     // ActiveWindow.SelectedSheets.PrintOut: prints the selected sheets of the
-    // active workbook to the active printer.
+    // active workbook to the active printer as one job. Fails, printing
+    // nothing, when the application would print to another printer.
     virtual void printOutSelectedSheets() = 0;
     virtual void setCutCopyMode(bool on) = 0;
     virtual void quit() = 0;

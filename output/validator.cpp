@@ -1,5 +1,6 @@
 #include "validator.h"
 
+#include <installation.h>
 #include <settings.h>
 
 #include <QFileInfo>
@@ -11,19 +12,15 @@ namespace output
 namespace
 {
 
-const QString ValidatorKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Validator\\");
-const QString ValidatorProgramName = QStringLiteral("PravexPdfValidator.exe");
-
 QString validatorProgram(const QString &folder)
 {
-    return folder.endsWith(u'/') ? folder + ValidatorProgramName
-                                 : folder + u'/' + ValidatorProgramName;
+    return folder.endsWith(u'/') ? folder + shell::ValidatorProgramName
+                                 : folder + u'/' + shell::ValidatorProgramName;
 }
 
 } // namespace
 
-void RunValidator(const QString &fileName, const ValidatorContext &context)
+void RunValidator(const QString &fileName, const OutputServices &context)
 {
     using shell::MessageButtons;
     using shell::MessageKind;
@@ -35,8 +32,9 @@ void RunValidator(const QString &fileName, const ValidatorContext &context)
         return;
     }
 
-    const QString program = validatorProgram(
-        shell::readRegistryString(context.registry, ValidatorKey, ValidatorProgramName));
+    const QString program = validatorProgram(shell::readRegistryString(
+        context.registry, QStringLiteral("HKEY_LOCAL_MACHINE\\") + shell::ValidatorKey,
+        shell::ValidatorProgramName));
     const QFileInfo programInfo(program);
     if (!programInfo.isFile() || !programInfo.isExecutable()) {
         context.dialogs.messageBox(

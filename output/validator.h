@@ -3,24 +3,12 @@
 // Handing a written XRechnung file to the maker's e-invoice validator, an
 // outside program found through the registry.
 
-#include <registry.h>
-#include <userinterface.h>
+#include "outputservices.h"
 
 #include <QString>
 
-#include <functional>
-
 namespace output
 {
-
-// What the validator call uses of the main window.
-struct ValidatorContext {
-    shell::RegistryFiles registry;
-    shell::Dialogs &dialogs;
-    shell::Desktop &desktop;
-    // Replaces the text of the status line; may be empty (nothing is shown).
-    std::function<void(const QString &)> logStatus;
-};
 
 // Starts the validator on the file and does not wait for it.
 //
@@ -42,6 +30,6 @@ struct ValidatorContext {
 //
 // Throws shell::RegistryError when the registry value holds no text; nothing
 // is shown or started then.
-void RunValidator(const QString &fileName, const ValidatorContext &context);
+void RunValidator(const QString &fileName, const OutputServices &context);
 
 } // namespace output

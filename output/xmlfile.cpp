@@ -87,11 +87,8 @@ int createBeside(const QByteArray &target, QByteArray &path)
     return -1;
 }
 
-// Puts the bytes in the file's place in one step: they are written to a new
-// file beside it, which is renamed over the file only when every byte has
-// reached the disk. The old file's permissions carry over; a name that is a
-// link to a file has that file replaced. On failure the new file is removed,
-// the old one is untouched, and FileError gives the system's reason.
+} // namespace
+
 void replaceFile(const QString &fileName, const QByteArray &bytes)
 {
     QString target = fileName;
@@ -131,8 +128,6 @@ void replaceFile(const QString &fileName, const QByteArray &bytes)
         throw FileError(failure("write", fileName, errno));
     removeTemporary.dismiss();
 }
-
-} // namespace
 
 void SaveXmlFile(const QString &text, const QString &fileName)
 {

@@ -5,6 +5,7 @@
 
 #include "fileerror.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace output
@@ -25,6 +26,13 @@ namespace output
 // folder, a folder of that name, a full disk); a file that existed under that
 // name is then left as it was, and no file is left behind where none was.
 void SaveXmlFile(const QString &text, const QString &fileName);
+
+// Puts the bytes in the file's place in one step: they are written to a new
+// file beside it, which is renamed over the file only when every byte has
+// reached the disk. The old file's permissions carry over; a name that is a
+// link to a file has that file replaced. On failure the new file is removed,
+// the old one is untouched, and FileError gives the system's reason.
+void replaceFile(const QString &fileName, const QByteArray &bytes);
 
 // Takes one UTF-8 byte-order mark (EF BB BF) off the start of the file. A
 // file that is missing (or not a regular file), shorter than 3 bytes or not

@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxcb1-dev
   libgtest-dev
   libreoffice-calc libreoffice-gtk3 libreoffice-dev libreoffice-l10n-de
-  xvfb xauth libxml2-utils fonts-dejavu-core fonts-liberation
-  cups cups-bsd printer-driver-cups-pdf
+  xvfb xauth libxml2-utils unzip fonts-dejavu-core fonts-liberation
+  cups cups-bsd printer-driver-cups-pdf libcups2-dev
   libqpdf-dev qpdf ghostscript poppler-utils libpoppler-cpp-dev icc-profiles-free
-  libxml2-dev libboost-dev
+  libxml2-dev libboost-dev libgmp-dev
 )
 
 missing=()

@@ -11,10 +11,25 @@ namespace shell
 inline const QString InstallKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Quillmark");
 inline const QString InstallPathValue = QStringLiteral("Path");
 
+// The machine-wide key under which the e-invoice validator's folder is
+// registered, in the value named after the program file it holds.
+inline const QString ValidatorKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Validator");
+inline const QString ValidatorProgramName = QStringLiteral("PravexPdfValidator.exe");
+// This tool's validator program, installed beside the tool.
+inline const QString OwnValidatorProgram = QStringLiteral("quillmark-validate");
+
 // Registers an installation: writes the install folder as the text value
 // "Path" under the machine-wide install key, keeping every other key and
 // value of the machine-wide file, and makes the folder for the e-invoices.
 // Throws RegistryError when the registry cannot be written.
 void registerInstallation(const RegistryFiles &files, const QString &installDir);
+
+// Registers this tool's validator as the e-invoice validator: makes
+// ValidatorProgramName in programDir a relative link to OwnValidatorProgram
+// there (replacing whatever stood under that name) and writes programDir as
+// the text value ValidatorProgramName under the machine-wide validator key,
+// keeping every other key and value. Throws RegistryError when the link
+// cannot be made or the registry cannot be written.
+void registerValidator(const RegistryFiles &files, const QString &programDir);
 
 } // namespace shell

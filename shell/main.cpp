@@ -1,4 +1,5 @@
 #include "paths.h"
+#include "qtclipboard.h"
 #include "qtdesktop.h"
 #include "startup.h"
 #include "tform1.h"
@@ -23,9 +24,10 @@ int main(int argc, char *argv[])
     shell::QtDesktop desktop;
     shell::SystemClock clock;
     shell::SeededRandom random;
+    shell::QtClipboard clipboard;
     shell::Form1 = new shell::TForm1(
         {*automation, shell::installedRegistryFiles(QApplication::applicationDirPath()), dialogs,
-         desktop, clock, random});
+         desktop, clock, random, clipboard});
     dialogs.setOwner(shell::Form1);
     dialogs.setFileDialog(shell::Form1->OpenDialog1);
     shell::Form1->show();

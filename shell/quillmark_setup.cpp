@@ -1,5 +1,6 @@
-// Run by the install step: registers the installation in the machine-wide
-// registry of the install folder given as the only argument.
+// Run by the install step: registers the installation and this tool's
+// e-invoice validator in the machine-wide registry of the install folder
+// given as the only argument.
 
 #include "installation.h"
 #include "paths.h"
@@ -19,8 +20,10 @@ int main(int argc, char *argv[])
     }
     const QString installDir = QDir(args.at(1)).absolutePath();
     try {
-        shell::registerInstallation(
-            shell::installedRegistryFiles(installDir + QStringLiteral("/bin")), installDir);
+        const QString programDir = installDir + QStringLiteral("/bin");
+        const shell::RegistryFiles files = shell::installedRegistryFiles(programDir);
+        shell::registerInstallation(files, installDir);
+        shell::registerValidator(files, programDir);
     } catch (const shell::RegistryError &e) {
         err << e.message() << '\n';
         return 1;

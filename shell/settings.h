@@ -25,6 +25,10 @@ inline const QString LinkLabelText =
 inline const QString ValidatorDownloadPage =
     QStringLiteral("https://www.pravex.example/en/downloads/e-invoice-validator");
 
+// The maker's download page for the attach tool "Pravex STITCHWELL".
+inline const QString AttachToolDownloadPage =
+    QStringLiteral("https://www.pravex.example/en/downloads/stitchwell");
+
 // Where the window keeps its placement in the per-user registry.
 inline const QString PlacementKey = QStringLiteral("\\Software\\PravexWorks\\Quillmark\\Options");
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -129,9 +131,9 @@ TEST(DocumentNumber, writesFixedPointWithAPoint)
 
 TEST(DocumentNumber, takesTheLocalesSeparatorAndTurnsOnlyACommaIntoAPoint)
 {
-    const Decimal value = *Decimal::parse(qs("1234.5"), QLocale::c());
-    EXPECT_EQ(value.toFixed(2, German), qs("1234,50"));
-    EXPECT_EQ(value.toFixed(2, UsEnglish), qs("1234.50"));
+    const Decimal value = *einvoice::parseNumber(qs("1234.5"), QLocale::c());
+    EXPECT_EQ(einvoice::toFixed(value, 2, German), qs("1234,50"));
+    EXPECT_EQ(einvoice::toFixed(value, 2, UsEnglish), qs("1234.50"));
     // A separator other than comma and point stays as the locale writes it.
     const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
     ASSERT_NE(arabic.decimalPoint(), qs(","));
@@ -142,10 +144,15 @@ TEST(DocumentNumber, takesTheLocalesSeparatorAndTurnsOnlyACommaIntoAPoint)
 
 TEST(Decimal, convertsToTheNearestDouble)
 {
-    EXPECT_EQ(Decimal::parse(qs("45672,5"), German)->toDouble(), 45672.5);
-    EXPECT_EQ(Decimal::parse(qs("-0.1"), UsEnglish)->toDouble(), -0.1);
-    EXPECT_EQ(Decimal::parse(qs("1e-400"), UsEnglish)->toDouble(), 0.0);
-    EXPECT_EQ(Decimal().toDouble(), 0.0);
+    using einvoice::parseNumber;
+    using einvoice::toDouble;
+    EXPECT_EQ(toDouble(*parseNumber(qs("45672,5"), German)), 45672.5);
+    EXPECT_EQ(toDouble(*parseNumber(qs("-0.1"), UsEnglish)), -0.1);
+    EXPECT_EQ(toDouble(*parseNumber(qs("1e-400"), UsEnglish)), 0.0);
+    EXPECT_EQ(toDouble(Decimal()), 0.0);
+    // Values whose nearest double lies above them: truncating would miss it.
+    for (const char *text : {"0.3", "2.675", "123.455", "1e22", "4.35", "-7.1"})
+        EXPECT_EQ(toDouble(*parseNumber(qs(text), UsEnglish)), std::strtod(text, nullptr)) << text;
 }
 
 } // namespace

@@ -48,7 +48,8 @@ struct ApplicationState : OfficeReferences {
     css::table::CellRangeAddress copyAddress;
     QString copySheet;
     int copyConnection = 0;
-    // The printer set with setActivePrinter; empty until then.
+    // The queue set with setActivePrinter; empty until then (the office's
+    // default printer).
     QString activePrinter;
     // Open workbooks, the active one (opened or selected in last) at the end.
     std::vector<std::weak_ptr<DocumentState>> documents;

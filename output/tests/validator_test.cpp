@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using output::OutputServices;
 using output::RunValidator;
-using output::ValidatorContext;
 using shell::MessageButtons;
 using shell::MessageKind;
 using testsupport::writeBytes;
@@ -95,7 +95,7 @@ protected:
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    ValidatorContext context()
+    OutputServices context()
     {
         return {m_files, m_dialogs, m_desktop, [this](const QString &text) {
                     m_status.append(text);
@@ -261,7 +261,7 @@ TEST_F(RunValidatorTest, StartsValidatorWithoutStatusLine)
     registerFolder(folder);
     const QString invoice = writeInvoice(QStringLiteral("factur-x_Rg-1.xml"));
 
-    RunValidator(invoice, ValidatorContext{m_files, m_dialogs, m_desktop, {}});
+    RunValidator(invoice, OutputServices{m_files, m_dialogs, m_desktop, {}});
 
     EXPECT_EQ(m_events, QStringList{QStringLiteral("start: ") + folder +
                                     QStringLiteral("/PravexPdfValidator.exe")});

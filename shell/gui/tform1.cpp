@@ -7,12 +7,12 @@
 
 #include <cellreading.h>
 #include <cellvalue.h>
-#include <ciidocument.h>
 #include <liveness.h>
 #include <opening.h>
+#include <positionblock.h>
 #include <positions.h>
-#include <validator.h>
-#include <xmlfile.h>
+#include <xrechnungflow.h>
+#include <zugferdflow.h>
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -55,24 +55,6 @@ const QString InstallPathKey =
 QString fourDigitNumber(RandomGenerator &random)
 {
     return QString::number(1000 + random.draw(9000));
-}
-
-// The same key as InstallPathKey: key names compare without regard to case.
-const QString XRechnungInstallPathKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\QUILLMARK\\");
-
-const QString OverwriteQuestion =
-    QStringLiteral("There is already an e-invoice under this invoice number!\n\r"
-                   "To avoid accidentally overwriting it now, you should change the invoice "
-                   "number (last 4 digits) manually and then click the Print button again.\n\r"
-                   "Or do you want to go ahead and overwrite it now?");
-
-// An invoice number becomes part of a file name; one that names a folder
-// would put the file outside the e-invoice folder.
-bool usableInFileName(const QString &invoiceNumber)
-{
-    return !invoiceNumber.contains(QLatin1Char('/')) &&
-           !invoiceNumber.contains(QLatin1Char('\\')) && !invoiceNumber.contains(QChar(0));
 }
 
 // Every error of the tool's libraries carries its message as UTF-8.
@@ -133,6 +115,10 @@ void TForm1::createComponents()
         button("ButtonXRechnung", QStringLiteral("Print XRechnung"), QRect(22, 190, 281, 41));
     connect(ButtonOpenExcel, &QPushButton::clicked, this,
             [this] { runHandler(&TForm1::ButtonOpenExcelClick); });
+    connect(btnNewPositions, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::btnNewPositionsClick); });
+    connect(ButtonZUGFeRD, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::ButtonZUGFeRDClick); });
     connect(ButtonXRechnung, &QPushButton::clicked, this,
             [this] { runHandler(&TForm1::ButtonXRechnungClick); });
     setTabOrder(ButtonOpenExcel, btnNewPositions);
@@ -368,6 +354,22 @@ void TForm1::InitPositionLines()
     }
 }
 
+void TForm1::btnNewPositionsClick()
+{
+    if (!invoiceWorkbookOpen())
+        return;
+    try {
+        // The click works on the objects it began with, whatever happens to
+        // the references meanwhile.
+        const auto application = FExcelApp;
+        const auto workbook = FWorkbook;
+        positions::addPositionBlock(*application, *workbook, m_services.clipboard, FNextPasteRow,
+                                    FPositions);
+    } catch (const std::exception &e) {
+        showMessage(MessageKind::Error, QStringLiteral("Error copying: ") + errorMessage(e));
+    }
+}
+
 void TForm1::showMessage(MessageKind kind, const QString &text)
 {
     m_services.dialogs.messageBox(kind, text, MessageButtons::Ok);
@@ -378,76 +380,45 @@ QString TForm1::GetCellText(const QString &address)
     return einvoice::GetCellText(FWorksheet.get(), address, QLocale());
 }
 
+void TForm1::ButtonZUGFeRDClick()
+{
+    if (invoiceWorkbookOpen())
+        ZUGFeRD_Drucken();
+}
+
+void TForm1::ZUGFeRD_Drucken()
+{
+    output::ZUGFeRD_Drucken(openInvoice(), outputServices());
+}
+
 void TForm1::ButtonXRechnungClick()
 {
-    if (!FWorksheet) {
-        showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
-        return;
-    }
-    XRechnung_Erzeugen();
+    if (invoiceWorkbookOpen())
+        XRechnung_Erzeugen();
 }
 
 void TForm1::XRechnung_Erzeugen()
 {
-    try {
-        QString installPath = ReadRegistryString(XRechnungInstallPathKey, QStringLiteral("Path"));
-        if (installPath.isEmpty()) {
-            showMessage(MessageKind::Error, QStringLiteral("QUILLMARK path not found!"));
-            return;
-        }
-        if (excel::trimmed(GetCellText(QStringLiteral("E24"))) == QLatin1String("k.A.")) {
-            showMessage(MessageKind::Warning,
-                        QStringLiteral("A \"Leitweg ID\" (Routing ID) must be present in cell E24. "
-                                       "Abort now!"));
-            return;
-        }
-        const QString invoiceNumber = excel::trimmed(GetCellText(QStringLiteral("E21")));
-        if (invoiceNumber.isEmpty()) {
-            showMessage(MessageKind::Warning,
-                        QStringLiteral("No invoice number found in E21. Abort now!"));
-            return;
-        }
-        if (!usableInFileName(invoiceNumber)) {
-            showMessage(
-                MessageKind::Warning,
-                QStringLiteral("The invoice number in E21 holds a path separator and cannot "
-                               "be used in a file name. Abort now!"));
-            return;
-        }
+    output::XRechnung_Erzeugen(openInvoice(), outputServices());
+}
 
-        if (!installPath.endsWith(QLatin1Char('/')))
-            installPath += QLatin1Char('/');
-        const QString fileName = installPath + QStringLiteral("einvoices/factur-x_Rg-") +
-                                 invoiceNumber + QStringLiteral(".xml");
-        if (QFileInfo::exists(fileName) &&
-            m_services.dialogs.messageBox(MessageKind::Warning, OverwriteQuestion,
-                                          MessageButtons::YesNo) == MessageAnswer::No)
-            return;
+bool TForm1::invoiceWorkbookOpen()
+{
+    if (FWorksheet)
+        return true;
+    showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
+    return false;
+}
 
-        // A message box of the writer lets the timers run, and they may let go
-        // of the workbook meanwhile; the writer keeps reading what it started
-        // with, and a spreadsheet that has gone fails its reads.
-        const auto workbook = FWorkbook;
-        const auto invoiceSheet = FWorksheet;
-        const auto positionsSheet = FPositionsSheet;
-        const QString document = einvoice::BuildXRechnungXml(
-            {workbook.get(), invoiceSheet.get(), positionsSheet.get(), FPositions}, QLocale(),
-            [this](const QString &text) { showMessage(MessageKind::Error, text); });
-        output::SaveXmlFile(document, fileName);
-        output::RunValidator(fileName, {m_services.registry, m_services.dialogs, m_services.desktop,
-                                        [this](const QString &text) { LogStatus(text); }});
+output::OpenInvoice TForm1::openInvoice()
+{
+    return {{FExcelApp, FWorkbook, FWorksheet, FPositionsSheet}, FPositions};
+}
 
-        if (QFileInfo::exists(fileName)) {
-            showMessage(MessageKind::Information,
-                        QStringLiteral("XRechnung successfully created: ") + fileName);
-            m_services.desktop.openFile(fileName);
-        } else {
-            showMessage(MessageKind::Error, QStringLiteral("XRechnung XML not found."));
-        }
-    } catch (const std::exception &e) {
-        showMessage(MessageKind::Error,
-                    QStringLiteral("Error in XRechnung_Erzeugen: ") + errorMessage(e));
-    }
+output::OutputServices TForm1::outputServices()
+{
+    return {m_services.registry, m_services.dialogs, m_services.desktop,
+            [this](const QString &text) { LogStatus(text); }};
 }
 
 bool TForm1::IsExcelWindowOpen()

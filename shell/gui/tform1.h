@@ -12,6 +12,8 @@
 #include "userinterface.h"
 
 #include <automation.h>
+#include <clipboard.h>
+#include <outputservices.h>
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -33,6 +35,7 @@ struct FormServices {
     Desktop &desktop;
     Clock &clock;
     RandomGenerator &random;
+    positions::Clipboard &clipboard;
 };
 
 class TForm1 : public QWidget
@@ -76,6 +79,7 @@ public:
     void InitPositionLines();
 
     QString GetCellText(const QString &address);
+    void ZUGFeRD_Drucken();
     void XRechnung_Erzeugen();
 
     bool IsExcelWindowOpen();
@@ -92,6 +96,8 @@ public:
     void Label1MouseEnter();
     void Label1MouseLeave();
     void ButtonOpenExcelClick();
+    void btnNewPositionsClick();
+    void ButtonZUGFeRDClick();
     void ButtonXRechnungClick();
     void ExcelCheckTimer();
     void TimerExcelStateTimer();
@@ -109,6 +115,13 @@ private:
     void runHandler(void (TForm1::*handler)());
     void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
     void showMessage(MessageKind kind, const QString &text);
+    // The guard of the buttons that work on the workbook: true while an
+    // invoice workbook is open, else it says "Please open excel invoice
+    // first!".
+    bool invoiceWorkbookOpen();
+    // What the output flows work on and with.
+    output::OpenInvoice openInvoice();
+    output::OutputServices outputServices();
 
     FormServices m_services;
     bool m_destroyed = false;

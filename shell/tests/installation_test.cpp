@@ -2,6 +2,8 @@
 
 #include <installation.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace
@@ -58,6 +60,45 @@ TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
         QStringLiteral("/opt/v"));
     EXPECT_EQ(shelltest::readBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml")),
               QByteArray("<x/>"));
+}
+
+TEST_F(Installation, registersTheOwnValidatorWhereTheValidatorCallLooksAndAgainOnReinstall)
+{
+    const QString programDir = dir.filePath(QStringLiteral("quillmark/bin"));
+    shelltest::writeBytes(programDir + QStringLiteral("/quillmark-validate"), "#!/bin/sh\n");
+    QFile::setPermissions(programDir + QStringLiteral("/quillmark-validate"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString validatorKey =
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Validator\\");
+
+    for (int install = 0; install < 2; ++install) {
+        SCOPED_TRACE(install);
+        shell::registerInstallation(files, installDir);
+        shell::registerValidator(files, programDir);
+
+        const QString folder = shell::readRegistryString(files, validatorKey,
+                                                         QStringLiteral("PravexPdfValidator.exe"));
+        EXPECT_EQ(folder, programDir);
+        const QFileInfo program(folder + QStringLiteral("/PravexPdfValidator.exe"));
+        EXPECT_TRUE(program.isSymLink());
+        EXPECT_TRUE(program.isFile() && program.isExecutable());
+        EXPECT_EQ(
+            program.canonicalFilePath(),
+            QFileInfo(programDir + QStringLiteral("/quillmark-validate")).canonicalFilePath());
+        EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, QStringLiteral("Path")),
+                  installDir);
+    }
+
+    // Moved elsewhere as a whole, the relative link still finds its program.
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(dir.filePath(QStringLiteral("quillmark")), moved));
+    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/PravexPdfValidator.exe")).isFile());
+}
+
+TEST_F(Installation, aFolderWhereNoLinkCanBeMadeIsReported)
+{
+    EXPECT_THROW(shell::registerValidator(files, dir.filePath(QStringLiteral("missing/bin"))),
+                 shell::RegistryError);
 }
 
 TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)

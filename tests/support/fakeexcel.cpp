@@ -742,4 +742,9 @@ void FakeAutomation::clearCalls()
     m_context->calls.clear();
 }
 
+void FakeAutomation::note(const QString &line)
+{
+    m_context->calls << line;
+}
+
 } // namespace testsupport

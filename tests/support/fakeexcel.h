@@ -340,6 +340,9 @@ public:
     // The log of calls made through the interfaces, oldest first.
     QStringList calls() const;
     void clearCalls();
+    // Appends a line to that log: for another double whose calls belong in
+    // the same sequence.
+    void note(const QString &line);
 
 private:
     std::shared_ptr<FakeContext> m_context;

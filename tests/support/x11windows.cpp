@@ -83,4 +83,14 @@ int closeWindowsTitled(const QString &text)
     return asked;
 }
 
+unsigned long clipboardOwner()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+    XCloseDisplay(display);
+    return owner;
+}
+
 } // namespace testsupport

@@ -13,4 +13,8 @@ namespace testsupport
 // windows were asked; 0 without a display.
 int closeWindowsTitled(const QString &text);
 
+// The window that holds the X clipboard (the selection CLIPBOARD); 0 when no
+// program holds it or there is no display.
+unsigned long clipboardOwner();
+
 } // namespace testsupport

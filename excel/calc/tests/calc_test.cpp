@@ -6,9 +6,13 @@
 #include "liveness.h"
 #include "testworkbook.h"
 
+#include <cupsscheduler.h>
+#include <pdftext.h>
 #include <processes.h>
 
 #include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/PrinterServer.hpp>
+#include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
@@ -44,7 +48,10 @@ namespace excel::calc::test
 namespace
 {
 
-const QString TestPrinter = QStringLiteral("Quillmark Test Printer");
+const QString TestPrinter = QStringLiteral("Pravex Printer on PRVX");
+// A second queue of the scheduler, on cups-pdf too, with its own description.
+const QString OtherQueue = QStringLiteral("OTHER");
+const QString OtherDescription = QStringLiteral("Other Printer");
 
 // Shared by all cases: a temporary folder, the headless office and the
 // workbook it built.
@@ -58,11 +65,12 @@ public:
         ASSERT_TRUE(m_dir.isValid());
         m_profileRoot = m_dir.filePath(QStringLiteral("profiles"));
         m_workbook = m_dir.filePath(QStringLiteral("invoice.xlsx"));
-        installTestPrinter(QStringLiteral("1"));
+        // The office reads the scheduler's queues when it starts.
+        const QString failure = scheduler.start();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        ASSERT_TRUE(scheduler.addPdfQueue(OtherQueue, OtherDescription).isEmpty());
         automation = createCalcAutomation(options());
         app = automation->createApplication();
-        ASSERT_EQ(office(*app)->profileFolder(), QDir(m_profileRoot).filePath(QStringLiteral("1")))
-            << "the test printer is installed in the first profile only";
         buildInvoiceWorkbook(*office(*app), m_workbook);
     }
 
@@ -76,6 +84,7 @@ public:
         }
         app.reset();
         automation.reset();
+        scheduler.stop();
     }
 
     CalcOptions options() const
@@ -97,40 +106,21 @@ public:
 
     QString workbookPath() const { return m_workbook; }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString printOutput() const { return m_dir.filePath(QStringLiteral("printed.pdf")); }
-
-    // Pages printed to the test printer since the last call.
+    // Pages printed to the scheduler's PDF printer since the last call.
     int takePrintedPages()
     {
-        QFile out(printOutput());
-        if (!out.open(QIODevice::ReadOnly))
-            return 0;
-        const QString data = QString::fromLatin1(out.readAll());
-        out.close();
-        out.remove();
-        static const QRegularExpression page(QStringLiteral(R"(/Type\s*/Page[^s])"));
-        return int(data.count(page));
+        int pages = 0;
+        for (const QString &pdf : scheduler.waitForPdfs(1))
+            pages += testsupport::pdfPageCount(pdf);
+        scheduler.clearOutput();
+        return pages;
     }
 
+    testsupport::CupsScheduler scheduler;
     std::unique_ptr<Automation> automation;
     std::shared_ptr<Application> app;
 
 private:
-    // A printer of the office's own printing system whose jobs (PDF) are
-    // appended to printOutput().
-    void installTestPrinter(const QString &profile)
-    {
-        const QString folder =
-            QDir(m_profileRoot).filePath(profile + QStringLiteral("/user/psprint"));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile config(folder + QStringLiteral("/psprint.conf"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(
-            QStringLiteral("[%1]\nPrinter=SGENPRT/%1\nDefaultPrinter=0\nCommand=cat >> '%2'\n")
-                .arg(TestPrinter, printOutput())
-                .toUtf8());
-    }
-
     QTemporaryDir m_dir;
     QString m_profileRoot;
     QString m_workbook;
@@ -767,7 +757,7 @@ TEST_F(WorkbookTest, PrintsTheSelectedSheetsOnTheActivePrinter)
     app->setActivePrinter(TestPrinter);
     EXPECT_EQ(app->activePrinter(), TestPrinter);
 
-    env().takePrintedPages();
+    env().scheduler.clearOutput();
     const struct {
         QStringList sheets;
         int pages;
@@ -793,6 +783,56 @@ TEST_F(WorkbookTest, PrintsTheSelectedSheetsOnTheActivePrinter)
         EXPECT_EQ(printsOnlySelectedSheets(office), onlySelected);
     }
     setPrintsOnlySelectedSheets(office, true);
+}
+
+TEST_F(WorkbookTest, ActivePrinterSpeaksExcelsFormOfTheSchedulersQueues)
+{
+    const QString before = app->activePrinter();
+    ASSERT_TRUE(before.contains(QStringLiteral(" on "))) << before.toStdString();
+
+    const QString pdfPrinter = QStringLiteral("Pravex Printer on PRVX");
+    for (const QString &text : {pdfPrinter, QStringLiteral("Pravex Printer auf PRVX"),
+                                testsupport::CupsScheduler::PdfQueue}) {
+        SCOPED_TRACE(text.toStdString());
+        app->setActivePrinter(before);
+        app->setActivePrinter(text);
+        EXPECT_EQ(app->activePrinter(), pdfPrinter);
+    }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(app->activePrinter(), QStringLiteral("Pravex Printer auf PRVX"));
+    QLocale::setDefault(QLocale::c());
+    app->setActivePrinter(OtherDescription + QStringLiteral(" on ") + OtherQueue);
+    EXPECT_EQ(app->activePrinter(), QStringLiteral("Other Printer on OTHER"));
+
+    // A queue the office did not know when it started, though the scheduler
+    // has it now.
+    ASSERT_TRUE(
+        env().scheduler.addPdfQueue(QStringLiteral("LATE"), QStringLiteral("Late")).isEmpty());
+    QStringList refused = {
+        QStringLiteral("Pravex Printer on NOSUCHQUEUE"),
+        QStringLiteral("Other Printer on PRVX"),
+        QStringLiteral("Pravex Printer on OTHER"),
+        QStringLiteral("Pravex Printer"),
+        QStringLiteral("Late on LATE"),
+    };
+    // The office's own name for its default printer names no queue here: the
+    // office takes it without complaint and keeps the printer it has.
+    OfficeInstance &office = *CalcEnvironment::office(*app);
+    const QString officeDefault = office.call(QStringLiteral("inspecting"), [&] {
+        return toQString(
+            css::awt::PrinterServer::create(office.context())->getDefaultPrinterName());
+    });
+    if (officeDefault != testsupport::CupsScheduler::PdfQueue && officeDefault != OtherQueue)
+        refused.append(officeDefault + QStringLiteral(" on ") + officeDefault);
+    app->setActivePrinter(pdfPrinter);
+    for (const QString &text : refused) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(errorOf([&] { app->setActivePrinter(text); }).contains(text));
+        EXPECT_EQ(app->activePrinter(), pdfPrinter);
+    }
+    EXPECT_TRUE(env().scheduler.removeQueue(QStringLiteral("LATE")).isEmpty());
+    app->setActivePrinter(before);
+    EXPECT_EQ(app->activePrinter(), before);
 }
 
 TEST_F(WorkbookTest, TopLevelWindowsListTheHiddenDocumentFrame)

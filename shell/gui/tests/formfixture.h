@@ -2,6 +2,7 @@
 
 #include "tform1.h"
 
+#include <countingclipboard.h>
 #include <fakeexcel.h>
 #include <fixedclock.h>
 #include <recordingdesktop.h>
@@ -37,8 +38,21 @@ protected:
     shell::TForm1 &start()
     {
         form = std::make_unique<shell::TForm1>(
-            shell::FormServices{automation, files, dialogs, desktop, clock, random});
+            shell::FormServices{automation, files, dialogs, desktop, clock, random, clipboard});
         return *form;
+    }
+
+    // A started window bound to a workbook file of the fake, as opening it
+    // leaves the window: application, workbook and both sheets.
+    shell::TForm1 &startWith(const QString &workbookPath)
+    {
+        shell::TForm1 &window = start();
+        window.FExcelApp = automation.addApplication();
+        window.FWorkbook = window.FExcelApp->workbooksOpen(workbookPath);
+        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
+        window.FPositionsSheet =
+            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        return window;
     }
 
     QTemporaryDir dir;
@@ -48,5 +62,6 @@ protected:
     testsupport::RecordingDesktop desktop;
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
+    testsupport::CountingClipboard clipboard;
     std::unique_ptr<shell::TForm1> form;
 };

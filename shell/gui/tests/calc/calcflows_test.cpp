@@ -1,16 +1,25 @@
 // The window's flows driving a real LibreOffice Calc: opening the installed
-// templates, the positions scan, the XRechnung flow from the click to the
-// written file, noticing that the user closed Calc's window, and a Calc that
-// stops answering.
+// templates, the positions scan, new position blocks, the XRechnung flow from
+// the click to the written file, printing to the PDF printer of a private
+// CUPS scheduler and the ZUGFeRD flow, noticing that the user closed Calc's
+// window, and a Calc that stops answering.
 
 #include "tform1.h"
 
+#include <schemacheck.h>
+
 #include <calcautomation.h>
+#include <cupsscheduler.h>
 #include <fixedclock.h>
 #include <installation.h>
 #include <opening.h>
+#include <pdfprinter.h>
+#include <pdftext.h>
 #include <processes.h>
+#include <qtclipboard.h>
 #include <recordingdesktop.h>
+#include <settings.h>
+#include <testfiles.h>
 #include <x11windows.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +41,29 @@ namespace
 using excel::Variant;
 
 const QString ExampleNumber = QStringLiteral("2025-01-4711");
+const QStringList ExamplePositions = {QStringLiteral("Spannpratze M12, gehärtet"),
+                                      QStringLiteral("Bohrvorrichtung BV-100"),
+                                      QStringLiteral("Montage und Einrichtung vor Ort")};
+// The scheduler's default printer besides the PDF printer, which is the
+// office's printer until the tool chooses another.
+const QString OfficeQueue = QStringLiteral("OFFICE");
+const QString OfficePrinter = QStringLiteral("Office Printer auf OFFICE");
+
+// The desktop's clipboard, noting who held the X clipboard before and after
+// each emptying.
+class ObservedClipboard : public shell::QtClipboard
+{
+public:
+    QList<unsigned long> ownersBefore;
+    QList<unsigned long> ownersAfter;
+
+    void empty() override
+    {
+        ownersBefore << testsupport::clipboardOwner();
+        QtClipboard::empty();
+        ownersAfter << testsupport::clipboardOwner();
+    }
+};
 
 // Records what the window hands to the desktop, but really starts programs.
 class StartingDesktop : public testsupport::RecordingDesktop
@@ -50,14 +82,51 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The office process that runs with a profile under the folder; 0 if none.
+pid_t officeUsing(const QString &profileRoot)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        const QByteArray commandLine = contentOf(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.contains("soffice") &&
+            commandLine.contains(QUrl::fromLocalFile(profileRoot).toEncoded()))
+            return pid;
+    }
+    return 0;
+}
+
 // An installed tool in a temporary folder: templates, e-invoice folder, the
 // machine-wide registry, a stand-in validator that writes down its arguments,
 // and a window over a real Calc.
 class CalcFlows : public testing::Test
 {
 protected:
+    // The offices of all cases print through one scheduler; each office reads
+    // its queues when it starts.
+    static void SetUpTestSuite()
+    {
+        scheduler = new testsupport::CupsScheduler;
+        schedulerFailure = scheduler->start();
+        if (schedulerFailure.isEmpty())
+            schedulerFailure =
+                scheduler->addPdfQueue(OfficeQueue, QStringLiteral("Office Printer"));
+        if (schedulerFailure.isEmpty())
+            schedulerFailure = scheduler->setDefaultQueue(OfficeQueue);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete scheduler;
+        scheduler = nullptr;
+    }
+
     void SetUp() override
     {
+        ASSERT_TRUE(schedulerFailure.isEmpty()) << schedulerFailure.toStdString();
+        scheduler->clearOutput();
         ASSERT_TRUE(dir.isValid());
         installDir = dir.filePath(QStringLiteral("install"));
         QDir().mkpath(installDir + QStringLiteral("/Templates"));
@@ -106,7 +175,7 @@ protected:
         options.callTimeoutMs = callTimeoutMs;
         automation = excel::calc::createCalcAutomation(options);
         form = std::make_unique<shell::TForm1>(
-            shell::FormServices{*automation, files, dialogs, desktop, clock, random});
+            shell::FormServices{*automation, files, dialogs, desktop, clock, random, clipboard});
         // A headless Calc shows no window, so its liveness check would let
         // go of the workbook at the first tick.
         if (!visible)
@@ -136,6 +205,29 @@ protected:
         return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
     }
 
+    // Registers a stand-in for the attach tool; the flow only looks for it.
+    void registerAttachTool()
+    {
+        const QString folder = dir.filePath(QStringLiteral("stitchwell"));
+        testsupport::writeBytes(folder + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
+        shell::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
+                                     QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell"),
+                                     true));
+        registry.writeString(QStringLiteral("PDFStitchwell.exe"), folder);
+    }
+
+    // The one PDF the scheduler made since the case began, its text.
+    QString printedText()
+    {
+        const QStringList pdfs = scheduler->waitForPdfs(1);
+        EXPECT_EQ(pdfs.size(), 1) << scheduler->log().toStdString();
+        return pdfs.isEmpty() ? QString() : testsupport::pdfText(pdfs.first());
+    }
+
+    static testsupport::CupsScheduler *scheduler;
+    static QString schedulerFailure;
+
     QTemporaryDir dir;
     QString installDir;
     QString validatorLog;
@@ -144,10 +236,14 @@ protected:
     StartingDesktop desktop;
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
+    ObservedClipboard clipboard;
     int callTimeoutMs = excel::calc::CalcOptions().callTimeoutMs;
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<shell::TForm1> form;
 };
+
+testsupport::CupsScheduler *CalcFlows::scheduler = nullptr;
+QString CalcFlows::schedulerFailure;
 
 TEST_F(CalcFlows, theEmptyTemplateGetsNewNumbersAndBothSheetsAreBound)
 {
@@ -319,6 +415,32 @@ TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
     EXPECT_EQ(desktop.started.size(), 1);
 }
 
+TEST_F(CalcFlows, printXRechnungRunsTheInstalledValidatorAndItsReportLandsBesideTheFile)
+{
+    // Installed as the install step does it: the program in the install
+    // folder's bin, registered through its maker's name.
+    const QString programDir = installDir + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VALIDATOR_PROGRAM),
+                            programDir + QStringLiteral("/quillmark-validate")));
+    shell::registerValidator(files, programDir);
+
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonXRechnung->click();
+
+    const QString file =
+        installDir + QStringLiteral("/einvoices/factur-x_Rg-") + ExampleNumber + ".xml";
+    const QString report = file + QStringLiteral(".report.html");
+    EXPECT_EQ(desktop.started.value(0).program,
+              programDir + QStringLiteral("/PravexPdfValidator.exe"));
+    for (int i = 0; i < 400 && !QFile::exists(report); ++i)
+        QTest::qWait(50);
+    const QString html = QString::fromUtf8(contentOf(report));
+    EXPECT_TRUE(html.contains(QStringLiteral("factur-x_Rg-") + ExampleNumber + ".xml"));
+    EXPECT_TRUE(html.contains(QStringLiteral("XRechnung 3.0")));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"valid\""))) << html.toStdString();
+}
+
 TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
 {
     shell::TForm1 &window = openTemplate("Rechnung.xlsx");
@@ -359,6 +481,257 @@ TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
     EXPECT_TRUE(
         lastMessages(1).value(0).startsWith(QStringLiteral("Error in XRechnung_Erzeugen: ")));
     EXPECT_TRUE(lastMessages(1).value(0).contains(file));
+}
+
+TEST_F(CalcFlows, threeNewPositionsFilledInGiveFourLineItemsThatAddUp)
+{
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    for (int click = 0; click < 3; ++click)
+        window.btnNewPositions->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(window.FNextPasteRow, 26);
+    EXPECT_EQ(window.FPositions, 4);
+    ASSERT_TRUE(window.FPositionsSheet->protectContents());
+
+    // Typed into the protected sheet, as the user fills each block.
+    const struct {
+        const char *quantity, *number, *name, *price, *note;
+    } items[] = {
+        {"2", "SP-10", "Spannpratze", "12.5", "verzinkt"},
+        {"1", "NB-2", "Nutenstein & Bolzen", "99.9", "M12"},
+        {"3", "WS-7", "Winkel <90>", "4.2", "Stahl"},
+        {"10", "U-1", "Unterlegscheibe", "0.35", ""},
+    };
+    for (int n = 1; n <= 4; ++n) {
+        const int row = 6 * n - 1;
+        auto type = [&](const char *column, int r, const char *text) {
+            window.FPositionsSheet->range(QLatin1String(column) + QString::number(r))
+                ->setValue(QString::fromUtf8(text));
+        };
+        type("B", row, items[n - 1].quantity);
+        type("D", row, items[n - 1].number);
+        type("E", row, items[n - 1].name);
+        type("J", row, items[n - 1].price);
+        type("E", row + 1, items[n - 1].note);
+    }
+    window.FWorksheet->range(QStringLiteral("E24"))
+        ->setValue(QStringLiteral("04011000-1234512345-06"));
+    window.ButtonXRechnung->click();
+
+    const QString file = installDir + QStringLiteral("/einvoices/factur-x_Rg-") +
+                         cellText(QStringLiteral("E21")) + QStringLiteral(".xml");
+    const QString document = QString::fromUtf8(contentOf(file));
+    ASSERT_FALSE(document.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+    EXPECT_EQ(einvoicetest::schemaErrors(document), QString());
+
+    static const QRegularExpression item(
+        QStringLiteral("<ram:IncludedSupplyChainTradeLineItem>(.*?)"
+                       "</ram:IncludedSupplyChainTradeLineItem>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression lineId(QStringLiteral("<ram:LineID>(.*)</ram:LineID>"));
+    static const QRegularExpression lineTotal(
+        QStringLiteral("<ram:LineTotalAmount>(.*)</ram:LineTotalAmount>"));
+    QStringList lineIds;
+    qint64 lineCents = 0;
+    for (auto match = item.globalMatch(document); match.hasNext();) {
+        const QString lineItem = match.next().captured(1);
+        lineIds << lineId.match(lineItem).captured(1);
+        lineCents += qRound64(lineTotal.match(lineItem).captured(1).toDouble() * 100);
+    }
+    EXPECT_EQ(lineIds, QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(lineCents, 2500 + 9990 + 1260 + 350);
+    static const QRegularExpression documentTotal(
+        QStringLiteral("<ram:SpecifiedTradeSettlementHeaderMonetarySummation>\\s*"
+                       "<ram:LineTotalAmount>(.*)</ram:LineTotalAmount>"));
+    const QRegularExpressionMatch total = documentTotal.match(document);
+    ASSERT_TRUE(total.hasMatch());
+    EXPECT_EQ(qRound64(total.captured(1).toDouble() * 100), lineCents);
+}
+
+TEST_F(CalcFlows, aNewPositionThatCalcRefusesOrThatFindsCalcGoneSaysWhy)
+{
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    auto lastMessage = [&] { return dialogs.shown.value(dialogs.shown.size() - 1); };
+
+    // Protected by the user with a password of their own.
+    window.FPositionsSheet->protect(QStringLiteral("geheim"));
+    window.btnNewPositions->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(lastMessage().kind, shell::MessageKind::Error);
+    EXPECT_EQ(lastMessage().text,
+              QStringLiteral("Error copying: The password for sheet 'MoreInvoicePositions' is "
+                             "not correct."));
+    EXPECT_EQ(window.FNextPasteRow, 8);
+    EXPECT_EQ(window.FPositions, 1);
+    window.FPositionsSheet->unprotect(QStringLiteral("geheim"));
+
+    window.btnNewPositions->click();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(window.FNextPasteRow, 14);
+
+    // Calc ends between two clicks.
+    const pid_t office = officeUsing(dir.filePath(QStringLiteral("profiles")));
+    ASSERT_GT(office, 0);
+    ASSERT_EQ(::kill(office, SIGKILL), 0);
+    window.btnNewPositions->click();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(lastMessage().kind, shell::MessageKind::Error);
+    EXPECT_TRUE(lastMessage().text.startsWith(
+        QStringLiteral("Error copying: LibreOffice has stopped unexpectedly")))
+        << lastMessage().text.toStdString();
+    EXPECT_EQ(window.FNextPasteRow, 14);
+    EXPECT_EQ(window.FPositions, 2);
+}
+
+TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    shell::TForm1 &window = openTemplate("Rechnung.xlsx", true);
+    window.btnNewPositions->click();
+    window.btnNewPositions->click();
+
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(window.FPositions, 3);
+    // Calc's own copy of the sum row's format takes the clipboard each time.
+    ASSERT_EQ(clipboard.ownersBefore.size(), 2);
+    EXPECT_NE(clipboard.ownersBefore[0], 0UL);
+    EXPECT_NE(clipboard.ownersBefore[1], 0UL);
+    EXPECT_EQ(clipboard.ownersAfter, QList<unsigned long>({0, 0}));
+}
+
+TEST_F(CalcFlows, bothSheetsOfTheExamplePrintAsOnePdfAndTheFormerPrinterComesBack)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+
+    EXPECT_TRUE(output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs));
+
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    const QStringList pdfs = scheduler->waitForPdfs(1);
+    ASSERT_EQ(pdfs.size(), 1) << scheduler->log().toStdString();
+    EXPECT_TRUE(QFileInfo(pdfs[0]).fileName().startsWith(QStringLiteral("Beispielrechnung")))
+        << pdfs[0].toStdString();
+    EXPECT_EQ(testsupport::pdfPageCount(pdfs[0]), 2);
+    const QString text = testsupport::pdfText(pdfs[0]);
+    EXPECT_TRUE(text.contains(ExampleNumber)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Positionsaufstellung")));
+    for (const QString &position : ExamplePositions)
+        EXPECT_TRUE(text.contains(position)) << position.toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(CalcFlows, aPdfPrinterThatIsNotThereOrIsAnotherPrintsNothing)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
+    const QString pdfQueue = testsupport::CupsScheduler::PdfQueue;
+    auto printFails = [&] {
+        try {
+            output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs);
+        } catch (const excel::Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Pravex Printer auf PRVX")))
+                << e.message().toStdString();
+            return true;
+        }
+        return false;
+    };
+
+    // The queue has another description.
+    ASSERT_TRUE(scheduler->addPdfQueue(pdfQueue, QStringLiteral("Anderer Drucker")).isEmpty());
+    EXPECT_TRUE(printFails());
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    // No queue of that name (the office still lists the one it saw at its start).
+    ASSERT_TRUE(scheduler->removeQueue(pdfQueue).isEmpty());
+    EXPECT_TRUE(printFails());
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+
+    ASSERT_TRUE(scheduler->addPdfQueue(pdfQueue, testsupport::CupsScheduler::PdfQueueDescription)
+                    .isEmpty());
+    EXPECT_TRUE(scheduler->waitUntilIdle());
+    EXPECT_TRUE(scheduler->pdfFiles().isEmpty());
+}
+
+TEST_F(CalcFlows, everyOfTwelvePositionBlocksPrints)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    ASSERT_TRUE(window.FPositionsSheet);
+    excel::Worksheet &sheet = *window.FPositionsSheet;
+    // Blocks 4 to 12 as the positions button lays them out, block n in rows
+    // 6n-4 to 6n+1, the sum row below the last one.
+    QStringList names = ExamplePositions;
+    for (int n = 4; n <= 12; ++n) {
+        const int top = 6 * n - 4;
+        sheet.range(QStringLiteral("A2:L7"))->copy();
+        sheet.cells(top, 1)->pasteSpecial(excel::xlPasteAll);
+        sheet.cells(top + 3, 1)->setValue(QString::number(n));
+        names.append(QStringLiteral("Zusatzposition %1").arg(n));
+        sheet.cells(top + 3, 5)->setValue(names.last());
+    }
+    window.FExcelApp->setCutCopyMode(false);
+    sheet.cells(74, 10)->setValue(QStringLiteral("Summe: "));
+    window.FPositions = 12;
+
+    ASSERT_TRUE(output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs));
+
+    const QString text = printedText();
+    for (const QString &name : names)
+        EXPECT_TRUE(text.contains(name)) << name.toStdString();
+}
+
+TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
+{
+    registerAttachTool();
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonZUGFeRD->click();
+
+    const QString file = installDir + QStringLiteral("/einvoices/") + ExampleNumber + ".xml";
+    EXPECT_EQ(contentOf(file), contentOf(QStringLiteral(EXPECTED_DIR "/zugferd_de_DE.xml")));
+    const QString text = printedText();
+    EXPECT_TRUE(text.contains(ExampleNumber));
+    QStringList texts;
+    for (const auto &message : dialogs.shown)
+        texts.append(message.text);
+    EXPECT_EQ(texts, QStringList({QStringLiteral("ZUGFeRD printing completed (file: ") + file +
+                                  QLatin1Char(')')}));
+    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    EXPECT_TRUE(desktop.openedUrls.isEmpty());
+    EXPECT_TRUE(desktop.started.isEmpty());
+
+    // Asked again, the answer No writes and prints nothing.
+    scheduler->clearOutput();
+    QFile::resize(file, 10);
+    dialogs.shown.clear();
+    dialogs.answers = {shell::MessageAnswer::No};
+    window.ButtonZUGFeRD->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+        QStringLiteral("There is already an e-invoice under this invoice number!")));
+    EXPECT_EQ(QFileInfo(file).size(), 10);
+
+    // An empty invoice number gives ".xml".
+    dialogs.shown.clear();
+    window.FWorksheet->range(QStringLiteral("E21"))->setValue(QString());
+    window.ButtonZUGFeRD->click();
+    const QString unnamed = installDir + QStringLiteral("/einvoices/.xml");
+    EXPECT_TRUE(contentOf(unnamed).startsWith("<?xml"));
+    EXPECT_EQ(dialogs.shown.value(0).text,
+              QStringLiteral("ZUGFeRD printing completed (file: ") + unnamed + QLatin1Char(')'));
+    EXPECT_EQ(scheduler->waitForPdfs(1).size(), 1) << "only the print after the answer Yes";
+}
+
+TEST_F(CalcFlows, printZugferdWithoutTheAttachToolOnlyPointsToItsDownload)
+{
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonZUGFeRD->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+        QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed")));
+    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::AttachToolDownloadPage}));
+    EXPECT_TRUE(QDir(installDir + QStringLiteral("/einvoices")).isEmpty());
+    EXPECT_TRUE(scheduler->waitUntilIdle());
+    EXPECT_TRUE(scheduler->pdfFiles().isEmpty());
 }
 
 TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)

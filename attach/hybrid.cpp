@@ -1,0 +1,170 @@
+#include "hybrid.h"
+
+#include "dates.h"
+#include "hybridcheck.h"
+#include "inputfiles.h"
+#include "invoicexml.h"
+#include "pdfa.h"
+#include "pdftext.h"
+#include "xmp.h"
+
+#include <xmlfile.h>
+
+#include <QFileInfo>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFEFStreamObjectHelper.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace attach
+{
+
+namespace
+{
+
+std::string latin(const QString &text)
+{
+    return text.toStdString();
+}
+
+void addOutputIntent(QPDF &pdf)
+{
+    const QByteArray profile = readInputFile(SrgbProfileFile);
+    QPDFObjectHandle icc = pdf.newStream(profile.toStdString());
+    icc.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    QPDFObjectHandle intent = QPDFObjectHandle::newDictionary();
+    intent.replaceKey("/Type", QPDFObjectHandle::newName("/OutputIntent"));
+    intent.replaceKey("/S", QPDFObjectHandle::newName("/GTS_PDFA1"));
+    intent.replaceKey("/OutputConditionIdentifier", QPDFObjectHandle::newString("sRGB"));
+    intent.replaceKey("/Info", QPDFObjectHandle::newString("sRGB IEC61966-2.1"));
+    intent.replaceKey("/RegistryName", QPDFObjectHandle::newString("http://www.color.org"));
+    intent.replaceKey("/DestOutputProfile", icc);
+    pdf.getRoot().replaceKey("/OutputIntents",
+                             QPDFObjectHandle::newArray({pdf.makeIndirectObject(intent)}));
+}
+
+void embedXml(QPDF &pdf, const QByteArray &xml, const QString &xmlFile,
+              const FacturXProfile &profile)
+{
+    const QFileInfo info(xmlFile);
+    const QDateTime modified = info.lastModified();
+    const QDateTime created = info.birthTime().isValid() ? info.birthTime() : modified;
+
+    QPDFEFStreamObjectHelper stream = QPDFEFStreamObjectHelper::createEFStream(
+        pdf, std::string(xml.constData(), size_t(xml.size())));
+    stream.setSubtype("text/xml")
+        .setCreationDate(latin(pdfDate(created)))
+        .setModDate(latin(pdfDate(modified)));
+    QPDFFileSpecObjectHelper spec =
+        QPDFFileSpecObjectHelper::createFileSpec(pdf, latin(EmbeddedXmlName), stream);
+    spec.setDescription("Factur-X invoice");
+    QPDFObjectHandle specObject = spec.getObjectHandle();
+    specObject.replaceKey("/AFRelationship",
+                          QPDFObjectHandle::newName("/" + latin(profile.relationship)));
+    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(latin(EmbeddedXmlName), spec);
+    pdf.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray({specObject}));
+}
+
+QString infoText(QPDFObjectHandle info, const char *key)
+{
+    QPDFObjectHandle value = info.getKey(key);
+    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
+}
+
+// Sets the modification time to now, writes both times in one form and
+// returns what the XMP metadata must repeat.
+DocumentInfo updateInfo(QPDF &pdf, const QDateTime &now)
+{
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isDictionary()) {
+        info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", info);
+    }
+    DocumentInfo result;
+    result.title = infoText(info, "/Title");
+    result.author = infoText(info, "/Author");
+    result.subject = infoText(info, "/Subject");
+    result.keywords = infoText(info, "/Keywords");
+    result.creator = infoText(info, "/Creator");
+    result.producer = infoText(info, "/Producer");
+    result.created = parsePdfDate(infoText(info, "/CreationDate")).value_or(now);
+    result.modified = now;
+    info.replaceKey("/CreationDate", QPDFObjectHandle::newString(latin(pdfDate(result.created))));
+    info.replaceKey("/ModDate", QPDFObjectHandle::newString(latin(pdfDate(result.modified))));
+    return result;
+}
+
+void replaceMetadata(QPDF &pdf, const DocumentInfo &info, const FacturXProfile &profile,
+                     const QDateTime &now)
+{
+    const QByteArray xmp = makeXmp(info,
+                                   {QStringLiteral("INVOICE"), EmbeddedXmlName,
+                                    QStringLiteral("1.0"), profile.conformanceLevel},
+                                   now);
+    QPDFObjectHandle metadata = pdf.newStream(xmp.toStdString());
+    metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    pdf.getRoot().replaceKey("/Metadata", metadata);
+}
+
+QByteArray written(QPDF &pdf)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
+                      qsizetype(buffer->getSize()));
+}
+
+QByteArray joined(const QByteArray &pdfa, const QString &pdfFile, const QByteArray &xml,
+                  const QString &xmlFile, const InvoiceXml &invoice, const QDateTime &now)
+{
+    const std::unique_ptr<QPDF> pdf = openPdf(pdfa, pdfFile);
+    try {
+        addOutputIntent(*pdf);
+        embedXml(*pdf, xml, xmlFile, invoice.profile);
+        replaceMetadata(*pdf, updateInfo(*pdf, now), invoice.profile, now);
+        return written(*pdf);
+    } catch (const std::exception &e) {
+        throw AttachError(QStringLiteral("Cannot join \"%1\" and \"%2\": %3")
+                              .arg(pdfFile, xmlFile, QString::fromStdString(e.what())));
+    }
+}
+
+} // namespace
+
+QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString &outFile,
+                   const QDateTime &now)
+{
+    const QByteArray xml = readInputFile(xmlFile);
+    const InvoiceXml invoice = readInvoiceXml(xml, xmlFile);
+    const QByteArray printed = readInputFile(pdfFile);
+    openPdf(printed, pdfFile);
+    const std::optional<QString> text = pdfText(printed);
+    if (!text)
+        throw AttachError(QStringLiteral("The text of \"%1\" cannot be read").arg(pdfFile));
+    if (!textContainsNumber(*text, invoice.invoiceNumber))
+        throw AttachError(
+            QStringLiteral("The text of \"%1\" does not hold the invoice number %2 of \"%3\"")
+                .arg(pdfFile, invoice.invoiceNumber, xmlFile));
+
+    const QByteArray hybrid =
+        joined(convertToPdfA(printed, pdfFile), pdfFile, xml, xmlFile, invoice, now);
+    const HybridReport report = checkHybridBytes(hybrid, outFile, xml);
+    if (!report.isSound())
+        throw AttachError(QStringLiteral("The hybrid of \"%1\" fails its check: %2")
+                              .arg(pdfFile, report.faults.join(u' ')));
+    try {
+        output::replaceFile(outFile, hybrid);
+    } catch (const output::FileError &e) {
+        throw AttachError(e.message());
+    }
+    return invoice.invoiceNumber;
+}
+
+} // namespace attach

@@ -1,0 +1,455 @@
+#include "hybridcheck.h"
+
+#include "dates.h"
+#include "inputfiles.h"
+#include "invoicexml.h"
+#include "pdftext.h"
+#include "xmp.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFEFStreamObjectHelper.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace attach
+{
+
+namespace
+{
+
+const char *const EmbeddedNames[] = {"factur-x.xml", "xrechnung.xml"};
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+QByteArray streamBytes(QPDFObjectHandle stream)
+{
+    const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_all);
+    return QByteArray(reinterpret_cast<const char *>(data->getBuffer()),
+                      qsizetype(data->getSize()));
+}
+
+class DiscardContents : public QPDFObjectHandle::ParserCallbacks
+{
+public:
+    void handleObject(QPDFObjectHandle) override {}
+    void handleEOF() override {}
+};
+
+// What `qpdf --check` does: the linearization hints when there are any, a
+// full write to nowhere decoding every stream, and every page's content
+// parsed; any warning on the way is a fault too.
+void checkStructure(QPDF &pdf, QStringList &faults)
+{
+    try {
+        if (pdf.isLinearized() && !pdf.checkLinearization())
+            faults.append(QStringLiteral("Its linearization data are wrong."));
+        QPDFWriter writer(pdf);
+        Pl_Discard discard;
+        writer.setOutputPipeline(&discard);
+        writer.setDecodeLevel(qpdf_dl_all);
+        writer.write();
+        DiscardContents contents;
+        int number = 0;
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            ++number;
+            try {
+                page.parseContents(&contents);
+            } catch (const std::exception &e) {
+                faults.append(QStringLiteral("The content of page %1 does not parse: %2")
+                                  .arg(number)
+                                  .arg(text(e.what())));
+            }
+        }
+    } catch (const std::exception &e) {
+        faults.append(QStringLiteral("qpdf's check fails: %1").arg(text(e.what())));
+    }
+    const std::vector<QPDFExc> warnings = pdf.getWarnings();
+    if (!warnings.empty())
+        faults.append(QStringLiteral("qpdf's check warns: %1 (%2 warnings)")
+                          .arg(text(warnings.front().what()))
+                          .arg(warnings.size()));
+}
+
+// Calls visit for every dictionary of the file: the trailer, every
+// indirect object (a stream's dictionary) and the direct dictionaries
+// inside them.
+void forEachDictionary(QPDF &pdf, const std::function<void(QPDFObjectHandle)> &visit)
+{
+    std::function<void(QPDFObjectHandle)> walk = [&](QPDFObjectHandle object) {
+        if (object.isStream())
+            object = object.getDict();
+        if (object.isDictionary()) {
+            visit(object);
+            for (auto &[key, value] : object.ditems()) {
+                if (!value.isIndirect())
+                    walk(value);
+            }
+        } else if (object.isArray()) {
+            for (QPDFObjectHandle &item : object.aitems()) {
+                if (!item.isIndirect())
+                    walk(item);
+            }
+        }
+    };
+    walk(pdf.getTrailer());
+    for (QPDFObjectHandle &object : pdf.getAllObjects())
+        walk(object);
+}
+
+bool hasJavaScript(QPDFObjectHandle dictionary)
+{
+    return dictionary.hasKey("/JS") || dictionary.hasKey("/JavaScript") ||
+           dictionary.getKey("/S").isNameAndEquals("/JavaScript");
+}
+
+bool isEmbedded(QPDFObjectHandle font)
+{
+    QPDFObjectHandle subtype = font.getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Type3"))
+        return true;
+    if (subtype.isNameAndEquals("/Type0")) {
+        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+        return descendants.isArray() && descendants.getArrayNItems() == 1 &&
+               descendants.getArrayItem(0).isDictionary() &&
+               isEmbedded(descendants.getArrayItem(0));
+    }
+    QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+    if (!descriptor.isDictionary())
+        return false;
+    for (const char *key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
+        if (descriptor.getKey(key).isStream())
+            return true;
+    }
+    return false;
+}
+
+void checkJavaScriptAndFonts(QPDF &pdf, QStringList &faults)
+{
+    bool javaScript = false;
+    std::set<QString> missing;
+    std::set<QPDFObjGen> seen;
+    auto checkFont = [&](QPDFObjectHandle font) {
+        if (font.isIndirect() && !seen.insert(font.getObjGen()).second)
+            return;
+        if (!isEmbedded(font)) {
+            QPDFObjectHandle name = font.getKey("/BaseFont");
+            missing.insert(name.isName() ? text(name.getName()).mid(1)
+                                         : QStringLiteral("without a name"));
+        }
+    };
+    forEachDictionary(pdf, [&](QPDFObjectHandle dictionary) {
+        javaScript = javaScript || hasJavaScript(dictionary);
+        if (dictionary.getKey("/Type").isNameAndEquals("/Font") &&
+            !dictionary.getKey("/Subtype").isNameAndEquals("/CIDFontType0") &&
+            !dictionary.getKey("/Subtype").isNameAndEquals("/CIDFontType2"))
+            checkFont(dictionary);
+        QPDFObjectHandle fonts = dictionary.getKey("/Font");
+        if (fonts.isDictionary()) {
+            for (auto &[key, font] : fonts.ditems()) {
+                if (font.isDictionary())
+                    checkFont(font);
+            }
+        }
+    });
+    if (javaScript)
+        faults.append(QStringLiteral("It holds JavaScript."));
+    for (const QString &font : missing)
+        faults.append(QStringLiteral("The font %1 is not embedded.").arg(font));
+}
+
+void checkOutputIntent(QPDF &pdf, QStringList &faults)
+{
+    QPDFObjectHandle intents = pdf.getRoot().getKey("/OutputIntents");
+    if (intents.isArray()) {
+        for (QPDFObjectHandle &intent : intents.aitems()) {
+            if (intent.isDictionary() && intent.getKey("/S").isNameAndEquals("/GTS_PDFA1") &&
+                intent.getKey("/DestOutputProfile").isStream())
+                return;
+        }
+    }
+    faults.append(QStringLiteral("It has no PDF/A output intent with an ICC profile."));
+}
+
+struct Attachment {
+    QString name;
+    QPDFObjectHandle fileSpec;
+    QPDFObjectHandle stream;
+    QByteArray bytes;
+};
+
+std::optional<Attachment> findAttachment(QPDF &pdf)
+{
+    QPDFEmbeddedFileDocumentHelper files(pdf);
+    for (const char *name : EmbeddedNames) {
+        const std::shared_ptr<QPDFFileSpecObjectHelper> spec = files.getEmbeddedFile(name);
+        if (!spec)
+            continue;
+        QPDFObjectHandle stream = spec->getEmbeddedFileStream();
+        if (!stream.isStream())
+            continue;
+        return Attachment{QString::fromLatin1(name), spec->getObjectHandle(), stream,
+                          streamBytes(stream)};
+    }
+    return std::nullopt;
+}
+
+void checkAttachment(QPDF &pdf, const Attachment &attachment, const FacturXProfile &profile,
+                     QStringList &faults)
+{
+    QPDFObjectHandle spec = attachment.fileSpec;
+    for (const char *key : {"/F", "/UF"}) {
+        QPDFObjectHandle name = spec.getKey(key);
+        if (!name.isString() || text(name.getUTF8Value()) != attachment.name)
+            faults.append(QStringLiteral("The file specification's %1 is not \"%2\".")
+                              .arg(QLatin1String(key + 1), attachment.name));
+    }
+    QPDFObjectHandle relationship = spec.getKey("/AFRelationship");
+    if (!relationship.isNameAndEquals("/" + profile.relationship.toStdString()))
+        faults.append(QStringLiteral("The file specification's /AFRelationship is not /%1.")
+                          .arg(profile.relationship));
+
+    bool listed = false;
+    QPDFObjectHandle associated = pdf.getRoot().getKey("/AF");
+    if (associated.isArray() && spec.isIndirect()) {
+        for (QPDFObjectHandle &item : associated.aitems())
+            listed = listed || (item.isIndirect() && item.getObjGen() == spec.getObjGen());
+    }
+    if (!listed)
+        faults.append(
+            QStringLiteral("The catalog's /AF array does not list %1.").arg(attachment.name));
+
+    QPDFEFStreamObjectHelper stream(attachment.stream);
+    if (stream.getSubtype() != "text/xml")
+        faults.append(QStringLiteral("The embedded file's /Subtype is not text/xml."));
+    if (!parsePdfDate(text(stream.getCreationDate())))
+        faults.append(QStringLiteral("The embedded file has no /CreationDate."));
+    if (!parsePdfDate(text(stream.getModDate())))
+        faults.append(QStringLiteral("The embedded file has no /ModDate."));
+    if (qsizetype(stream.getSize()) != attachment.bytes.size() || attachment.bytes.isEmpty())
+        faults.append(QStringLiteral("The embedded file's /Size is not its length of %1 bytes.")
+                          .arg(attachment.bytes.size()));
+}
+
+std::optional<QString> infoText(QPDFObjectHandle info, const char *key)
+{
+    QPDFObjectHandle value = info.getKey(key);
+    if (!value.isString())
+        return std::nullopt;
+    return text(value.getUTF8Value());
+}
+
+void checkInfoRepeated(QPDF &pdf, const XmpFacts &xmp, QStringList &faults)
+{
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    if (!info.isDictionary())
+        return;
+    struct TextEntry {
+        const char *key;
+        const QString &namespaceUri;
+        const char *property;
+    };
+    const TextEntry texts[] = {
+        {"/Title", DcNamespace, "title"},          {"/Author", DcNamespace, "creator"},
+        {"/Subject", DcNamespace, "description"},  {"/Keywords", PdfNamespace, "Keywords"},
+        {"/Creator", XmpNamespace, "CreatorTool"}, {"/Producer", PdfNamespace, "Producer"},
+    };
+    for (const TextEntry &entry : texts) {
+        const std::optional<QString> value = infoText(info, entry.key);
+        if (value && !value->isEmpty() &&
+            xmp.property(entry.namespaceUri, QLatin1String(entry.property)) != *value)
+            faults.append(
+                QStringLiteral("The document information's %1 is not repeated in the XMP metadata.")
+                    .arg(QLatin1String(entry.key + 1)));
+    }
+    const std::pair<const char *, const char *> dates[] = {{"/CreationDate", "CreateDate"},
+                                                           {"/ModDate", "ModifyDate"}};
+    for (const auto &[key, property] : dates) {
+        const std::optional<QString> value = infoText(info, key);
+        if (!value)
+            continue;
+        const std::optional<QDateTime> inInfo = parsePdfDate(*value);
+        const std::optional<QString> inXmp = xmp.property(XmpNamespace, QLatin1String(property));
+        const std::optional<QDateTime> inXmpTime = inXmp ? parseXmpDate(*inXmp) : std::nullopt;
+        if (!inInfo || !inXmpTime || *inInfo != *inXmpTime)
+            faults.append(
+                QStringLiteral("The document information's %1 is not repeated in the XMP metadata.")
+                    .arg(QLatin1String(key + 1)));
+    }
+}
+
+void checkMetadata(QPDF &pdf, const QString &embeddedName, const FacturXProfile *profile,
+                   QStringList &faults)
+{
+    QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
+    if (!metadata.isStream()) {
+        faults.append(QStringLiteral("It has no XMP metadata."));
+        return;
+    }
+    QString reason;
+    const std::optional<XmpFacts> xmp = readXmp(streamBytes(metadata), &reason);
+    if (!xmp) {
+        faults.append(QStringLiteral("Its XMP metadata do not read: %1").arg(reason));
+        return;
+    }
+    if (xmp->property(PdfaIdNamespace, QStringLiteral("part")) != QStringLiteral("3"))
+        faults.append(QStringLiteral("Its XMP metadata do not name PDF/A part 3."));
+    const QString conformance =
+        xmp->property(PdfaIdNamespace, QStringLiteral("conformance")).value_or(QString());
+    if (conformance != QStringLiteral("A") && conformance != QStringLiteral("B") &&
+        conformance != QStringLiteral("U"))
+        faults.append(QStringLiteral("Its XMP metadata name no PDF/A conformance level."));
+
+    const QStringList names = {QStringLiteral("DocumentFileName"), QStringLiteral("DocumentType"),
+                               QStringLiteral("Version"), QStringLiteral("ConformanceLevel")};
+    bool declared = false;
+    for (const XmpSchema &schema : xmp->schemas) {
+        bool all = schema.namespaceUri == FacturXNamespace && schema.prefix == QStringLiteral("fx");
+        for (const QString &name : names)
+            all = all && schema.propertyNames.contains(name);
+        declared = declared || all;
+    }
+    if (!declared)
+        faults.append(QStringLiteral("Its XMP metadata do not declare the Factur-X extension "
+                                     "schema and its properties."));
+
+    const std::pair<QString, QString> expected[] = {
+        {QStringLiteral("DocumentType"), QStringLiteral("INVOICE")},
+        {QStringLiteral("DocumentFileName"), embeddedName},
+        {QStringLiteral("Version"), QStringLiteral("1.0")},
+        {QStringLiteral("ConformanceLevel"), profile ? profile->conformanceLevel : QString()},
+    };
+    for (const auto &[name, value] : expected) {
+        const std::optional<QString> actual = xmp->property(FacturXNamespace, name);
+        if (!actual || (!value.isEmpty() && *actual != value))
+            faults.append(value.isEmpty()
+                              ? QStringLiteral("Its XMP metadata do not give fx:%1.").arg(name)
+                              : QStringLiteral("Its XMP metadata do not give fx:%1 as \"%2\".")
+                                    .arg(name, value));
+    }
+    checkInfoRepeated(pdf, *xmp, faults);
+}
+
+} // namespace
+
+HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
+                              const QByteArray &expectedXml)
+{
+    HybridReport report;
+    std::unique_ptr<QPDF> pdf;
+    try {
+        pdf = openPdf(bytes, fileName);
+    } catch (const AttachError &e) {
+        report.faults.append(e.message());
+        return report;
+    }
+    QStringList &faults = report.faults;
+    checkStructure(*pdf, faults);
+    checkJavaScriptAndFonts(*pdf, faults);
+    checkOutputIntent(*pdf, faults);
+
+    std::optional<Attachment> attachment;
+    try {
+        attachment = findAttachment(*pdf);
+    } catch (const std::exception &e) {
+        faults.append(QStringLiteral("Its embedded file cannot be read: %1").arg(text(e.what())));
+    }
+    std::optional<InvoiceXml> invoice;
+    if (!attachment) {
+        faults.append(
+            QStringLiteral("It carries no embedded %1 in its name tree.").arg(EmbeddedXmlName));
+    } else {
+        report.xml = attachment->bytes;
+        try {
+            invoice = readInvoiceXml(attachment->bytes, attachment->name);
+            report.invoiceNumber = invoice->invoiceNumber;
+        } catch (const AttachError &e) {
+            faults.append(e.message());
+        }
+        // Without a readable profile the relationship is checked against
+        // the one an EN 16931 invoice asks for.
+        checkAttachment(*pdf, *attachment,
+                        invoice ? invoice->profile
+                                : FacturXProfile{QString(), QStringLiteral("Alternative")},
+                        faults);
+    }
+    checkMetadata(*pdf, attachment ? attachment->name : EmbeddedXmlName,
+                  invoice ? &invoice->profile : nullptr, faults);
+
+    if (invoice) {
+        const std::optional<QString> pages = pdfText(bytes);
+        if (!pages || !textContainsNumber(*pages, invoice->invoiceNumber))
+            faults.append(QStringLiteral("The invoice number %1 is not in the text of its pages.")
+                              .arg(invoice->invoiceNumber));
+    }
+    if (!expectedXml.isNull() && attachment && attachment->bytes != expectedXml)
+        faults.append(QStringLiteral("The embedded XML is not byte for byte the XML file."));
+    return report;
+}
+
+HybridReport checkHybrid(const QString &pdfFile, const QString &xmlFile)
+{
+    QByteArray bytes;
+    try {
+        bytes = readInputFile(pdfFile);
+    } catch (const AttachError &e) {
+        return HybridReport{{e.message()}, {}, {}, {}};
+    }
+    HybridReport report = checkHybridBytes(bytes, pdfFile, QByteArray());
+    if (report.xml.isEmpty())
+        return report;
+
+    QString compareWith = xmlFile;
+    if (compareWith.isEmpty() && !report.invoiceNumber.isEmpty()) {
+        const QString beside = QFileInfo(pdfFile).absoluteDir().filePath(report.invoiceNumber +
+                                                                         QStringLiteral(".xml"));
+        if (QFileInfo(beside).isFile())
+            compareWith = beside;
+    }
+    if (compareWith.isEmpty()) {
+        report.notes.append(
+            QStringLiteral("No XML file to compare the embedded XML with: the comparison was left "
+                           "out."));
+        return report;
+    }
+    try {
+        if (readInputFile(compareWith) != report.xml)
+            report.faults.append(
+                QStringLiteral("The embedded XML is not byte for byte the file \"%1\".")
+                    .arg(compareWith));
+    } catch (const AttachError &e) {
+        report.faults.append(e.message());
+    }
+    return report;
+}
+
+QByteArray extractInvoiceXml(const QString &pdfFile)
+{
+    const QByteArray bytes = readInputFile(pdfFile);
+    const std::unique_ptr<QPDF> pdf = openPdf(bytes, pdfFile);
+    try {
+        if (const std::optional<Attachment> attachment = findAttachment(*pdf))
+            return attachment->bytes;
+    } catch (const std::exception &e) {
+        throw AttachError(QStringLiteral("The embedded XML of \"%1\" cannot be read: %2")
+                              .arg(pdfFile, text(e.what())));
+    }
+    throw AttachError(
+        QStringLiteral("\"%1\" carries no embedded %2").arg(pdfFile, EmbeddedXmlName));
+}
+
+} // namespace attach

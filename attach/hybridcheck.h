@@ -1,0 +1,78 @@
+#pragma once
+
+// Checking a hybrid invoice, a PDF/A-3 that carries its Cross Industry
+// Invoice XML as the embedded file "factur-x.xml" (ZUGFeRD / Factur-X), and
+// taking that XML back out.
+//
+// Both functions read the whole file into memory, keep no state and may be
+// called from any thread. Neither changes the file.
+
+#include "attacherror.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace attach
+{
+
+// The name under which a hybrid carries its XML.
+inline const QString EmbeddedXmlName = QStringLiteral("factur-x.xml");
+
+struct HybridReport {
+    // One sentence per check the file fails, in the order of the checks
+    // below; empty when the file is a sound hybrid.
+    QStringList faults;
+    // What the check could not look at and says so without failing (no
+    // XML file to compare the embedded one with).
+    QStringList notes;
+    // The embedded XML and its invoice number; empty when they could not
+    // be read.
+    QByteArray xml;
+    QString invoiceNumber;
+
+    bool isSound() const { return faults.isEmpty(); }
+};
+
+// Checks that the file is a sound hybrid invoice. There is no PDF/A
+// validator behind this; it checks, in this order:
+//  - the file can be read and is a PDF that is not encrypted;
+//  - qpdf's own check is clean (structure, every stream decodes, every
+//    page's content parses, no warnings);
+//  - no JavaScript anywhere;
+//  - every font is embedded (Type 3 fonts are by nature);
+//  - an output intent GTS_PDFA1 with an ICC profile;
+//  - the embedded file "factur-x.xml" (or "xrechnung.xml") in the
+//    embedded-files name tree, its file specification with /F and /UF,
+//    listed in the catalog's /AF array with the /AFRelationship its
+//    profile asks for (/Alternative for EN 16931, BASIC, EXTENDED and
+//    XRECHNUNG, /Data for MINIMUM and BASIC WL), the stream's /Subtype
+//    text/xml, its /CreationDate and /ModDate, and its /Size equal to its
+//    length;
+//  - the XML well-formed, a Cross Industry Invoice with an invoice number
+//    and a Factur-X profile;
+//  - XMP metadata with pdfaid:part 3 and a conformance level, the Factur-X
+//    extension schema declaring the fx namespace and its properties, the
+//    properties fx:DocumentType INVOICE, fx:DocumentFileName (the embedded
+//    name), fx:Version 1.0 and fx:ConformanceLevel (the XML's profile), and
+//    every entry of the document information repeated in it with the same
+//    text or time;
+//  - the invoice number in the text of the pages;
+//  - the embedded XML byte for byte the file xmlFile. With xmlFile empty,
+//    the file "<invoice number>.xml" beside the PDF is taken; when there is
+//    none, the comparison is left out with a note.
+// A file that cannot be read or opened gives one fault and no further
+// check. Never throws.
+HybridReport checkHybrid(const QString &pdfFile, const QString &xmlFile = QString());
+
+// The same check on the bytes of a PDF (named fileName in the faults),
+// comparing the embedded XML with expectedXml unless that is null.
+HybridReport checkHybridBytes(const QByteArray &pdf, const QString &fileName,
+                              const QByteArray &expectedXml);
+
+// The bytes of the embedded invoice XML ("factur-x.xml", else
+// "xrechnung.xml"), exactly as embedded. Throws AttachError naming the file
+// when it cannot be read, is no PDF, is encrypted, or carries no such file.
+QByteArray extractInvoiceXml(const QString &pdfFile);
+
+} // namespace attach

@@ -1,0 +1,55 @@
+#include "inputfiles.h"
+
+#include "attacherror.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include <exception>
+
+namespace attach
+{
+
+QByteArray readInputFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw AttachError(QStringLiteral("The file \"%1\" does not exist").arg(fileName));
+    if (!info.isFile())
+        throw AttachError(QStringLiteral("\"%1\" is not a file").arg(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AttachError(
+            QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AttachError(
+            QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
+    return bytes;
+}
+
+std::unique_ptr<QPDF> openPdf(const QByteArray &bytes, const QString &fileName)
+{
+    auto pdf = std::make_unique<QPDF>();
+    pdf->setSuppressWarnings(true);
+    try {
+        pdf->processMemoryFile(fileName.toStdString().c_str(), bytes.constData(),
+                               size_t(bytes.size()));
+    } catch (const QPDFExc &e) {
+        if (e.getErrorCode() == qpdf_e_password)
+            throw AttachError(QStringLiteral("\"%1\" is encrypted").arg(fileName));
+        throw AttachError(QStringLiteral("\"%1\" is not a PDF file: %2")
+                              .arg(fileName, QString::fromStdString(e.what())));
+    } catch (const std::exception &e) {
+        throw AttachError(QStringLiteral("\"%1\" is not a PDF file: %2")
+                              .arg(fileName, QString::fromStdString(e.what())));
+    }
+    if (pdf->isEncrypted())
+        throw AttachError(QStringLiteral("\"%1\" is encrypted").arg(fileName));
+    return pdf;
+}
+
+} // namespace attach

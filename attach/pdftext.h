@@ -1,0 +1,18 @@
+#pragma once
+
+// The text of a PDF's pages, as poppler reads it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace attach
+{
+
+// The text of every page, pages separated by a line feed. nullopt when the
+// bytes are no PDF poppler can open (damaged, or locked by a password).
+// Safe to call from any thread.
+std::optional<QString> pdfText(const QByteArray &pdf);
+
+} // namespace attach

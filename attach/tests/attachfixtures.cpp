@@ -1,0 +1,98 @@
+#include "attachfixtures.h"
+
+#include <testfiles.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace attachtest
+{
+
+namespace
+{
+
+QByteArray postScriptString(const QString &text)
+{
+    QByteArray s = text.toLatin1();
+    s.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+    return '(' + s + ')';
+}
+
+} // namespace
+
+QByteArray printedPdf(const QList<QStringList> &pages)
+{
+    QByteArray ps = "%!PS\n/Helvetica findfont 11 scalefont setfont\n";
+    for (const QStringList &lines : pages) {
+        int y = 780;
+        for (const QString &line : lines) {
+            ps += "60 " + QByteArray::number(y) + " moveto " + postScriptString(line) + " show\n";
+            y -= 16;
+        }
+        ps += "showpage\n";
+    }
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("page.ps"));
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    testsupport::writeBytes(source, ps);
+    const ToolRun gs =
+        runTool(QStringLiteral("gs"),
+                {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                 QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
+                 QStringLiteral("-sOutputFile=") + pdf, source});
+    EXPECT_EQ(gs.exitCode, 0) << gs.errors.toStdString();
+    return testsupport::readBytes(pdf);
+}
+
+QByteArray printedInvoice(const QString &number, int pages)
+{
+    QList<QStringList> all;
+    all.append({QStringLiteral("Muster Software GmbH"), QStringLiteral("Invoice"),
+                QStringLiteral("Invoice number: ") + number,
+                QStringLiteral("Customer number: 10042"), QStringLiteral("Total 119.00 EUR")});
+    for (int page = 2; page <= pages; ++page) {
+        QStringList lines;
+        for (int row = 1; row <= 40; ++row)
+            lines.append(
+                QStringLiteral("Position %1.%2 Widget 1 piece 10.00 EUR").arg(page).arg(row));
+        all.append(lines);
+    }
+    return printedPdf(all);
+}
+
+QByteArray projectXml(const QString &name)
+{
+    return testsupport::readBytes(QStringLiteral(EINVOICE_TEST_DATA_DIR "/") + name);
+}
+
+QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number)
+{
+    static const QRegularExpression id(
+        QStringLiteral("(<rsm:ExchangedDocument>\\s*<ram:ID>)[^<]*(</ram:ID>)"));
+    QString text = QString::fromUtf8(xml);
+    text.replace(id, QStringLiteral("\\1") + number.toHtmlEscaped() + QStringLiteral("\\2"));
+    return text.toUtf8();
+}
+
+ToolRun runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForFinished(120000)) {
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+} // namespace attachtest

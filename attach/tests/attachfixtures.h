@@ -1,0 +1,38 @@
+#pragma once
+
+// What the attach tool's tests make: printed PDFs (by Ghostscript), invoice
+// XML files (the project's own ZUGFeRD documents), and runs of the PDF tools.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace attachtest
+{
+
+// A PDF as a printer driver might give it: one page per entry, each line of
+// text in Helvetica, which is not embedded. Made by Ghostscript.
+QByteArray printedPdf(const QList<QStringList> &pages);
+
+// A printed invoice: its number on the first page among other lines, and
+// pages in all.
+QByteArray printedInvoice(const QString &number, int pages = 2);
+
+// The project's expected ZUGFeRD document of that name in
+// einvoice/tests/data ("zugferd_de_DE.xml", "calc/zugferd_en_US.xml").
+QByteArray projectXml(const QString &name);
+
+// The document with rsm:ExchangedDocument's ram:ID replaced by number.
+QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number);
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray output; // standard output
+    QByteArray errors; // standard error
+};
+
+// Runs a program with the arguments (no shell) and waits for it.
+ToolRun runTool(const QString &program, const QStringList &arguments);
+
+} // namespace attachtest

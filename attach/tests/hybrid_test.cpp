@@ -1,0 +1,202 @@
+#include "attachfixtures.h"
+
+#include <hybrid.h>
+#include <hybridcheck.h>
+#include <invoicexml.h>
+#include <testfiles.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <functional>
+
+namespace
+{
+
+using attachtest::runTool;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+const QDateTime Now(QDate(2026, 2, 5), QTime(9, 30), QTimeZone(3600));
+
+class Hybrid : public testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        writeBytes(path(name), bytes);
+        return path(name);
+    }
+    QStringList filesInFolder() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+};
+
+class ProjectDocument : public Hybrid, public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(ProjectDocument, becomesAHybridThatPassesTheCheckAndTheToolsReadItsXml)
+{
+    const QByteArray xml = attachtest::projectXml(QLatin1String(GetParam()));
+    const QString number = attach::readInvoiceXml(xml, QString()).invoiceNumber;
+    const QString pdf =
+        write(QStringLiteral("printed/Rechnung.pdf"), attachtest::printedInvoice(number));
+    const QString xmlFile = write(QStringLiteral("einvoices/") + number + ".xml", xml);
+    const QString out = path(QStringLiteral("einvoices/") + number + ".pdf");
+
+    EXPECT_EQ(attach::makeHybrid(pdf, xmlFile, out, Now), number);
+
+    const attach::HybridReport report = attach::checkHybrid(out);
+    EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
+    EXPECT_TRUE(report.notes.isEmpty()) << "the XML beside it is compared";
+    EXPECT_EQ(report.invoiceNumber, number);
+    EXPECT_EQ(attach::extractInvoiceXml(out), xml);
+
+    const auto shown =
+        runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=factur-x.xml"), out});
+    EXPECT_EQ(shown.exitCode, 0) << shown.errors.toStdString();
+    EXPECT_EQ(shown.output, xml);
+    const auto checked = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
+    const auto listed = runTool(QStringLiteral("pdfdetach"), {QStringLiteral("-list"), out});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_TRUE(listed.output.contains("1 embedded files\n1: factur-x.xml"))
+        << listed.output.toStdString();
+
+    const auto meta = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), out});
+    for (const char *property :
+         {"<pdfaid:part>3</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
+          "<fx:DocumentType>INVOICE</fx:DocumentType>",
+          "<fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>", "<fx:Version>1.0</fx:Version>",
+          "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>",
+          "<pdfaSchema:namespaceURI>urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#"
+          "</pdfaSchema:namespaceURI>",
+          "<xmp:ModifyDate>2026-02-05T09:30:00+01:00</xmp:ModifyDate>"})
+        EXPECT_TRUE(meta.output.contains(property)) << property;
+    const auto info = runTool(QStringLiteral("pdfinfo"), {out});
+    EXPECT_TRUE(
+        QString::fromUtf8(info.output).contains(QRegularExpression("PDF version: +1\\.7\n")))
+        << info.output.toStdString();
+
+    // Helvetica was not embedded in the printed PDF; in the hybrid it is.
+    const auto fonts = runTool(QStringLiteral("pdffonts"), {out});
+    const QList<QByteArray> rows = fonts.output.trimmed().split('\n').mid(2);
+    EXPECT_FALSE(rows.isEmpty());
+    for (const QByteArray &row : rows)
+        EXPECT_TRUE(row.contains(" yes ")) << row.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EInvoiceData, ProjectDocument,
+                         testing::Values("zugferd_de_DE.xml", "zugferd_en_US.xml",
+                                         "calc/zugferd_de_DE.xml"));
+
+TEST_F(Hybrid, anExistingHybridIsReplacedAsAWhole)
+{
+    const QByteArray xml = attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml"));
+    const QString pdf =
+        write(QStringLiteral("printed.pdf"), attachtest::printedInvoice("2025-0042"));
+    const QString xmlFile = write(QStringLiteral("2025-0042.xml"), xml);
+    const QString out = write(QStringLiteral("2025-0042.pdf"), QByteArray(200000, 'x'));
+
+    attach::makeHybrid(pdf, xmlFile, out, Now);
+
+    EXPECT_TRUE(attach::checkHybrid(out).isSound());
+    EXPECT_FALSE(readBytes(out).contains("xxxxxxxx"));
+    EXPECT_EQ(filesInFolder(), QStringList({"2025-0042.pdf", "2025-0042.xml", "printed.pdf"}));
+}
+
+struct DamagedInput {
+    const char *name;
+    std::function<void(QByteArray &pdf, QByteArray &xml)> damage;
+    const char *message;
+};
+
+QByteArray encrypted(const QByteArray &pdf, const QString &userPassword)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("in.pdf"), pdf);
+    const auto run = runTool(QStringLiteral("qpdf"),
+                             {QStringLiteral("--encrypt"), userPassword, QStringLiteral("owner"),
+                              QStringLiteral("256"), QStringLiteral("--"), dir.filePath("in.pdf"),
+                              dir.filePath("out.pdf")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    return readBytes(dir.filePath("out.pdf"));
+}
+
+const DamagedInput DamagedInputs[] = {
+    {"pdfThatIsNoPdf", [](QByteArray &pdf, QByteArray &) { pdf = "Rechnung 2025-0042\n"; },
+     "is not a PDF file"},
+    {"pdfCutShort", [](QByteArray &pdf, QByteArray &) { pdf = pdf.left(300); },
+     "is not a PDF file"},
+    {"pdfEncryptedWithAPassword",
+     [](QByteArray &pdf, QByteArray &) { pdf = encrypted(pdf, QStringLiteral("secret")); },
+     "is encrypted"},
+    {"pdfEncryptedWithoutUserPassword",
+     [](QByteArray &pdf, QByteArray &) { pdf = encrypted(pdf, QString()); }, "is encrypted"},
+    {"pdfMissing", [](QByteArray &pdf, QByteArray &) { pdf.clear(); }, "does not exist"},
+    {"pdfWithoutTheInvoiceNumber",
+     [](QByteArray &pdf, QByteArray &) { pdf = attachtest::printedInvoice("###"); },
+     "does not hold the invoice number 2025-0042"},
+    {"xmlNotWellFormed", [](QByteArray &, QByteArray &xml) { xml.chop(40); }, "is not well-formed"},
+    {"xmlWithoutInvoiceNumber",
+     [](QByteArray &, QByteArray &xml) { xml = attachtest::withInvoiceNumber(xml, " "); },
+     "holds no invoice number"},
+    {"xmlOfAnotherKind",
+     [](QByteArray &, QByteArray &xml) { xml = "<?xml version=\"1.0\"?><Invoice/>"; },
+     "is not a Cross Industry Invoice"},
+    {"xmlMissing", [](QByteArray &, QByteArray &xml) { xml.clear(); }, "does not exist"},
+};
+
+class Damaged : public Hybrid, public testing::WithParamInterface<DamagedInput>
+{
+};
+
+TEST_P(Damaged, givesAClearErrorAndWritesNothing)
+{
+    QByteArray pdf = attachtest::printedInvoice(QStringLiteral("2025-0042"));
+    QByteArray xml = attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml"));
+    GetParam().damage(pdf, xml);
+    if (!pdf.isEmpty())
+        write(QStringLiteral("printed.pdf"), pdf);
+    if (!xml.isEmpty())
+        write(QStringLiteral("2025-0042.xml"), xml);
+    const QStringList before = filesInFolder();
+    const QByteArray old = "the hybrid made before";
+    const QString out = write(QStringLiteral("old/2025-0042.pdf"), old);
+
+    try {
+        attach::makeHybrid(path("printed.pdf"), path("2025-0042.xml"), out, Now);
+        ADD_FAILURE() << "no error";
+    } catch (const attach::AttachError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String(GetParam().message)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(out), old);
+    EXPECT_EQ(filesInFolder(), before);
+    EXPECT_EQ(QDir(path("old")).entryList(QDir::Files | QDir::Hidden),
+              QStringList("2025-0042.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Damaged, testing::ValuesIn(DamagedInputs),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Hybrid, aFolderThatCannotBeWrittenLeavesNothingBehind)
+{
+    const QString pdf =
+        write(QStringLiteral("printed.pdf"), attachtest::printedInvoice("2025-0042"));
+    const QString xmlFile =
+        write(QStringLiteral("2025-0042.xml"), attachtest::projectXml("zugferd_de_DE.xml"));
+
+    EXPECT_THROW(attach::makeHybrid(pdf, xmlFile, path("missing/2025-0042.pdf"), Now),
+                 attach::AttachError);
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+}
+
+} // namespace

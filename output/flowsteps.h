@@ -1,0 +1,59 @@
+#pragma once
+
+// The steps both output flows take: finding the install folder, reading a
+// cell of the invoice, naming the e-invoice file after the invoice number,
+// asking before an existing file is replaced, and building the document.
+
+#include "outputservices.h"
+
+#include <ciidocument.h>
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace output
+{
+
+// The install folder: the value "Path" of the machine-wide key
+// "SOFTWARE\WOW6432Node\Pravex\Quillmark" (key names compare without regard
+// to case); empty when the key or the value is missing. Throws
+// shell::RegistryError when the value holds no text.
+QString ReadInstallFolder(const shell::RegistryFiles &registry);
+
+// The e-invoice file "<install folder>/einvoices/<prefix><invoice
+// number>.xml", a "/" put after the install folder unless it ends in one.
+//
+// An invoice number holding "/", "\" or a character below U+0020 (TAB, LF,
+// CR, NUL, ...) would name a file elsewhere or one nobody can type: a
+// warning naming E21 is shown (warning, OK) and nothing is returned. When a
+// file of that name exists (links followed), the overwrite question is asked
+// (warning, Yes and No); the answer No returns nothing, without a further
+// message. The invoice number is used as it is otherwise, the empty one
+// included.
+std::optional<QString> ChooseEInvoiceFile(const QString &installFolder, const QString &prefix,
+                                          const QString &invoiceNumber, shell::Dialogs &dialogs);
+
+// A cell of the invoice sheet as the window holds it now, as XML-safe text
+// (einvoice::GetCellText under QLocale()), trimmed; empty when no sheet is
+// held. Throws excel::Error as GetCellText does.
+QString ReadInvoiceCell(const OpenInvoice &invoice, const QString &address);
+
+// One of the e-invoice writers of ciidocument.h.
+using DocumentWriter = QString (*)(const einvoice::InvoiceWorkbook &, const QLocale &,
+                                   const einvoice::ReportFailure &);
+
+// The document written from the open invoice under QLocale(). A failure to
+// find the seller's VAT identifier is shown (error, OK). A message box lets
+// the window's timers run, and they may let go of the workbook meanwhile:
+// when the window holds no invoice sheet any more, this throws excel::Error
+// ("The invoice workbook is no longer open.") instead of writing a document
+// of empty cells; once started, the writer keeps the objects it started
+// with, and a spreadsheet that has gone fails its reads (excel::Error).
+QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::Dialogs &dialogs);
+
+// The message of an error of the tool's libraries, which carry it as UTF-8.
+QString ErrorMessage(const std::exception &error);
+
+} // namespace output

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the output routines use of the main window and the desktop, handed in
+// by the window so that tests reach them without one.
+
+#include <liveness.h>
+#include <registry.h>
+#include <userinterface.h>
+
+#include <QString>
+
+#include <functional>
+
+namespace output
+{
+
+struct OutputServices {
+    shell::RegistryFiles registry;
+    shell::Dialogs &dialogs;
+    shell::Desktop &desktop;
+    // Replaces the text of the status line; may be empty (nothing is shown).
+    std::function<void(const QString &)> logStatus;
+};
+
+// The open invoice workbook an output flow works on: the main window's own
+// references, which the window's liveness tick may empty while a flow waits
+// for the user, and the number of position blocks.
+struct OpenInvoice {
+    excel::References references;
+    qint32 positions = 0;
+};
+
+} // namespace output

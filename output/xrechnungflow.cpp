@@ -1,0 +1,57 @@
+#include "xrechnungflow.h"
+
+#include "flowsteps.h"
+#include "validator.h"
+#include "xmlfile.h"
+
+#include <QFileInfo>
+
+namespace output
+{
+
+void XRechnung_Erzeugen(const OpenInvoice &invoice, const OutputServices &services)
+{
+    using shell::MessageKind;
+    auto show = [&services](MessageKind kind, const QString &text) {
+        services.dialogs.messageBox(kind, text, shell::MessageButtons::Ok);
+    };
+    try {
+        const QString installFolder = ReadInstallFolder(services.registry);
+        if (installFolder.isEmpty()) {
+            show(MessageKind::Error, QStringLiteral("QUILLMARK path not found!"));
+            return;
+        }
+        if (ReadInvoiceCell(invoice, QStringLiteral("E24")) == QLatin1String("k.A.")) {
+            show(MessageKind::Warning,
+                 QStringLiteral("A \"Leitweg ID\" (Routing ID) must be present in cell E24. "
+                                "Abort now!"));
+            return;
+        }
+        const QString invoiceNumber = ReadInvoiceCell(invoice, QStringLiteral("E21"));
+        if (invoiceNumber.isEmpty()) {
+            show(MessageKind::Warning,
+                 QStringLiteral("No invoice number found in E21. Abort now!"));
+            return;
+        }
+        const std::optional<QString> fileName = ChooseEInvoiceFile(
+            installFolder, QStringLiteral("factur-x_Rg-"), invoiceNumber, services.dialogs);
+        if (!fileName)
+            return;
+
+        SaveXmlFile(WriteDocument(einvoice::BuildXRechnungXml, invoice, services.dialogs),
+                    *fileName);
+        RunValidator(*fileName, services);
+
+        if (QFileInfo::exists(*fileName)) {
+            show(MessageKind::Information,
+                 QStringLiteral("XRechnung successfully created: ") + *fileName);
+            services.desktop.openFile(*fileName);
+        } else {
+            show(MessageKind::Error, QStringLiteral("XRechnung XML not found."));
+        }
+    } catch (const std::exception &e) {
+        show(MessageKind::Error, QStringLiteral("Error in XRechnung_Erzeugen: ") + ErrorMessage(e));
+    }
+}
+
+} // namespace output

@@ -1,0 +1,72 @@
+#include "zugferdflow.h"
+
+#include "flowsteps.h"
+#include "pdfprinter.h"
+#include "xmlfile.h"
+
+#include <settings.h>
+
+#include <QFileInfo>
+
+namespace output
+{
+
+namespace
+{
+
+const QString AttachToolKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell\\");
+const QString AttachToolProgram = QStringLiteral("PDFStitchwell.exe");
+
+const QString AttachToolMissing =
+    QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed\n\r"
+                   "Please download an install the program from the page that we now open with "
+                   "your default browser!");
+
+} // namespace
+
+void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
+{
+    using shell::MessageKind;
+    auto show = [&services](MessageKind kind, const QString &text) {
+        services.dialogs.messageBox(kind, text, shell::MessageButtons::Ok);
+    };
+    try {
+        // The folder is joined as it is: a doubled "/" names the same file.
+        const QString attachFolder =
+            shell::readRegistryString(services.registry, AttachToolKey, AttachToolProgram);
+        if (attachFolder.isEmpty() ||
+            !QFileInfo(attachFolder + u'/' + AttachToolProgram).isFile()) {
+            show(MessageKind::Information, AttachToolMissing);
+            services.desktop.openUrl(shell::settings::AttachToolDownloadPage);
+            return;
+        }
+        const QString installFolder = ReadInstallFolder(services.registry);
+        if (installFolder.isEmpty()) {
+            show(MessageKind::Error,
+                 QStringLiteral("Quillmark path not found. Please reinstall the software!"));
+            return;
+        }
+        const QString invoiceNumber = ReadInvoiceCell(invoice, QStringLiteral("E21"));
+        const std::optional<QString> fileName =
+            ChooseEInvoiceFile(installFolder, QString(), invoiceNumber, services.dialogs);
+        if (!fileName)
+            return;
+
+        SaveXmlFile(WriteDocument(einvoice::BuildZugferdXml, invoice, services.dialogs), *fileName);
+        if (!QFileInfo::exists(*fileName)) {
+            show(MessageKind::Error,
+                 QStringLiteral("The e-invoice XML file was not found! Process aborted."));
+            return;
+        }
+        if (!PrintToPdfPrinter(invoice.references.app.get(), invoice.references.workbook.get(),
+                               services.dialogs))
+            return;
+        show(MessageKind::Information,
+             QStringLiteral("ZUGFeRD printing completed (file: ") + *fileName + u')');
+    } catch (const std::exception &e) {
+        show(MessageKind::Error, QStringLiteral("Error in ZUGFeRD_Drucken: ") + ErrorMessage(e));
+    }
+}
+
+} // namespace output

@@ -1,0 +1,182 @@
+#include "commandline.h"
+
+#include "report.h"
+#include "rules.h"
+#include "validation.h"
+
+#include <QSaveFile>
+
+namespace validator
+{
+
+namespace
+{
+
+QString unquoted(QString value)
+{
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+bool writeReport(const QString &path, const QString &html, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.write(html.toUtf8());
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int runMaker(const Invocation &invocation, const RunServices &services)
+{
+    const QString file = invocation.files.value(0);
+    const bool visible = invocation.mode != u"hidden";
+    QString error;
+    const std::optional<Validation> validation =
+        validateFile(file, {.xrechnung = true, .xrechnungForPdf = false}, &error);
+    if (!validation) {
+        services.err << file << ": " << error << Qt::endl;
+        if (visible && services.showFatal)
+            services.showFatal(file, nullptr, error);
+        return ExitUnreadable;
+    }
+    QString writeError;
+    if (!writeReport(reportFileName(file), htmlReport(file, *validation, services.locale),
+                     &writeError))
+        services.err << reportFileName(file) << ": " << writeError << Qt::endl;
+    services.out << textReport(file, *validation);
+    services.out.flush();
+    if (validation->fatalCount() == 0)
+        return ExitValid;
+    if (visible && services.showFatal)
+        services.showFatal(file, &*validation, QString());
+    return ExitInvalid;
+}
+
+} // namespace
+
+std::optional<Invocation> parseArguments(const QStringList &arguments, QString *error)
+{
+    Invocation invocation;
+    bool makerOption = false;
+    bool fileOption = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        const auto value = [&](QString *target) {
+            if (i + 1 >= arguments.size()) {
+                *error = QStringLiteral("%1 needs a value").arg(argument);
+                return false;
+            }
+            *target = unquoted(arguments.at(++i));
+            return true;
+        };
+        if (argument == u"-mode") {
+            makerOption = true;
+            if (!value(&invocation.mode))
+                return std::nullopt;
+        } else if (argument == u"-infile") {
+            makerOption = true;
+            QString file;
+            if (!value(&file))
+                return std::nullopt;
+            invocation.files.append(file);
+        } else if (argument == u"--rules") {
+            invocation.form = Invocation::Form::Rules;
+        } else if (argument == u"--xrechnung") {
+            fileOption = true;
+            invocation.xrechnung = true;
+        } else if (argument == u"--format") {
+            fileOption = true;
+            QString format;
+            if (!value(&format))
+                return std::nullopt;
+            if (format != u"text" && format != u"json") {
+                *error = QStringLiteral("unknown format %1 (text or json)").arg(format);
+                return std::nullopt;
+            }
+            invocation.json = format == u"json";
+        } else if (argument.startsWith(u'-') && argument.size() > 1) {
+            *error = QStringLiteral("unknown option %1").arg(argument);
+            return std::nullopt;
+        } else {
+            fileOption = true;
+            invocation.files.append(argument);
+        }
+    }
+    if (invocation.form == Invocation::Form::Rules) {
+        if (arguments.size() != 1) {
+            *error = QStringLiteral("--rules takes nothing else");
+            return std::nullopt;
+        }
+        return invocation;
+    }
+    if (makerOption) {
+        if (fileOption || invocation.files.size() != 1 || invocation.mode.isEmpty()) {
+            *error = QStringLiteral("the maker's form is -mode MODE -infile FILE");
+            return std::nullopt;
+        }
+        invocation.form = Invocation::Form::Maker;
+        return invocation;
+    }
+    if (invocation.files.isEmpty()) {
+        *error = QStringLiteral("no file given");
+        return std::nullopt;
+    }
+    return invocation;
+}
+
+int run(const Invocation &invocation, const RunServices &services)
+{
+    if (invocation.form == Invocation::Form::Maker)
+        return runMaker(invocation, services);
+    if (invocation.form == Invocation::Form::Rules) {
+        for (const QString &rule : knownRules())
+            services.out << rule << '\n';
+        services.out.flush();
+        return ExitValid;
+    }
+    int exitCode = ExitValid;
+    qsizetype valid = 0;
+    qsizetype invalid = 0;
+    qsizetype unreadable = 0;
+    for (const QString &file : invocation.files) {
+        QString error;
+        const std::optional<Validation> validation = validateFile(
+            file, {.xrechnung = invocation.xrechnung, .xrechnungForPdf = invocation.xrechnung},
+            &error);
+        if (!validation) {
+            services.err << file << ": cannot be read: " << error << Qt::endl;
+            ++unreadable;
+            exitCode = ExitUnreadable;
+            continue;
+        }
+        if (invocation.json)
+            services.out << jsonReport(file, *validation) << '\n';
+        else
+            services.out << textReport(file, *validation);
+        if (validation->fatalCount() == 0) {
+            ++valid;
+        } else {
+            ++invalid;
+            if (exitCode == ExitValid)
+                exitCode = ExitInvalid;
+        }
+    }
+    if (!invocation.json && invocation.files.size() > 1)
+        services.out << QStringLiteral("%1 files: %2 valid, %3 invalid, %4 unreadable\n")
+                            .arg(invocation.files.size())
+                            .arg(valid)
+                            .arg(invalid)
+                            .arg(unreadable);
+    services.out.flush();
+    return exitCode;
+}
+
+} // namespace validator

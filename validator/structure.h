@@ -1,0 +1,23 @@
+#pragma once
+
+// What the UN/CEFACT Cross Industry Invoice D16B schema rejects, checked in
+// native code from tables made from the schema (schematables.inc): the root
+// element, the names, order and cardinality of every element's children,
+// text only where the schema allows it, the attributes, their fixed values,
+// and the lexical forms of decimals, dates, date-times, booleans and binary
+// objects.
+
+#include "finding.h"
+
+#include <libxml/tree.h>
+
+#include <QList>
+
+namespace validator
+{
+
+// Appends one fatal "CII-D16B" finding per fault, in document order. A
+// faulty element's content is not checked further.
+void checkStructure(xmlNodePtr root, QList<Finding> &findings);
+
+} // namespace validator

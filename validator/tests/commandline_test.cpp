@@ -1,0 +1,277 @@
+// The two command lines, their output, exit codes and the report beside the
+// file.
+
+#include "documents.h"
+#include "testinvoice.h"
+
+#include <commandline.h>
+#include <report.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace validatortest;
+using validator::Invocation;
+
+// The bytes as a new file of that name in the folder.
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    testsupport::writeBytes(path, bytes);
+    return path;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QStringList shown; // files the window was asked to show
+};
+
+Outcome runWith(const QStringList &arguments, const QLocale &locale = QLocale::c())
+{
+    Outcome result;
+    QString error;
+    const std::optional<Invocation> invocation = validator::parseArguments(arguments, &error);
+    EXPECT_TRUE(invocation) << error.toStdString();
+    if (!invocation)
+        return result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    validator::RunServices services{out, err, locale,
+                                    [&](const QString &file, const validator::Validation *,
+                                        const QString &) { result.shown.append(file); }};
+    result.exitCode = validator::run(*invocation, services);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+QByteArray brokenInvoice()
+{
+    return buildInvoice(TestInvoice{})
+        .replace(QStringLiteral("<ram:ID>R-2025-100</ram:ID>"), QStringLiteral("<ram:ID/>"))
+        .toUtf8();
+}
+
+TEST(CommandLine, readsBothFormsAndTheMakersQuotedValues)
+{
+    const struct {
+        QStringList arguments;
+        bool ok;
+        Invocation::Form form;
+        QStringList files;
+        QString mode;
+        bool xrechnung;
+        bool json;
+    } cases[] = {
+        {{QStringLiteral("a.xml"), QStringLiteral("b.xml")},
+         true,
+         Invocation::Form::Files,
+         {QStringLiteral("a.xml"), QStringLiteral("b.xml")},
+         {},
+         false,
+         false},
+        {{QStringLiteral("--xrechnung"), QStringLiteral("--format"), QStringLiteral("json"),
+          QStringLiteral("a.xml")},
+         true,
+         Invocation::Form::Files,
+         {QStringLiteral("a.xml")},
+         {},
+         true,
+         true},
+        {{QStringLiteral("-mode"), QStringLiteral("hidden"), QStringLiteral("-infile"),
+          QStringLiteral("/q/e inv.xml")},
+         true,
+         Invocation::Form::Maker,
+         {QStringLiteral("/q/e inv.xml")},
+         QStringLiteral("hidden"),
+         false,
+         false},
+        {{QStringLiteral("-mode"), QStringLiteral("\"hidden\""), QStringLiteral("-infile"),
+          QStringLiteral("\"/q/e inv.xml\"")},
+         true,
+         Invocation::Form::Maker,
+         {QStringLiteral("/q/e inv.xml")},
+         QStringLiteral("hidden"),
+         false,
+         false},
+        {{QStringLiteral("-infile"), QStringLiteral("x.xml"), QStringLiteral("-mode"),
+          QStringLiteral("show")},
+         true,
+         Invocation::Form::Maker,
+         {QStringLiteral("x.xml")},
+         QStringLiteral("show"),
+         false,
+         false},
+        {{}, false},
+        {{QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("a.xml")}, false},
+        {{QStringLiteral("--colour"), QStringLiteral("a.xml")}, false},
+        {{QStringLiteral("-mode"), QStringLiteral("hidden")}, false},
+        {{QStringLiteral("-mode"), QStringLiteral("hidden"), QStringLiteral("-infile")}, false},
+        {{QStringLiteral("-infile"), QStringLiteral("a.xml"), QStringLiteral("b.xml")}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QString error;
+        const std::optional<Invocation> invocation = validator::parseArguments(c.arguments, &error);
+        ASSERT_EQ(invocation.has_value(), c.ok);
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(invocation->form, c.form);
+        EXPECT_EQ(invocation->files, c.files);
+        EXPECT_EQ(invocation->mode, c.mode);
+        EXPECT_EQ(invocation->xrechnung, c.xrechnung);
+        EXPECT_EQ(invocation->json, c.json);
+    }
+}
+
+TEST(CommandLine, exitsWithTheVerdictOfAllFiles)
+{
+    QTemporaryDir dir;
+    const QString good =
+        writeFile(dir, QStringLiteral("good.xml"), exampleDocument("xrechnung_de_DE.xml"));
+    const QString bad = writeFile(dir, QStringLiteral("bad.xml"), brokenInvoice());
+    const QString missing = dir.filePath(QStringLiteral("missing.xml"));
+
+    Outcome run = runWith({good});
+    EXPECT_EQ(run.exitCode, validator::ExitValid);
+    EXPECT_TRUE(run.out.endsWith(good + QStringLiteral(": valid, 0 fatal, 0 warnings\n")))
+        << run.out.toStdString();
+
+    run = runWith({good, bad});
+    EXPECT_EQ(run.exitCode, validator::ExitInvalid);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("fatal BR-02 ")));
+    EXPECT_TRUE(run.out.contains(bad + QStringLiteral(": invalid, 1 fatal")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("2 files: 1 valid, 1 invalid, 0 unreadable\n")));
+
+    run = runWith({bad, missing, good});
+    EXPECT_EQ(run.exitCode, validator::ExitUnreadable);
+    EXPECT_TRUE(run.err.contains(missing));
+
+    // The example ZUGFeRD has no Leitweg-ID: XRechnung only on request.
+    const QString zugferd =
+        writeFile(dir, QStringLiteral("z.xml"), exampleDocument("zugferd_de_DE.xml"));
+    EXPECT_EQ(runWith({zugferd}).exitCode, validator::ExitValid);
+    run = runWith({QStringLiteral("--xrechnung"), zugferd});
+    EXPECT_EQ(run.exitCode, validator::ExitInvalid);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("fatal BR-DE-15 ")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("(Invoice!E24)")));
+}
+
+TEST(CommandLine, listsTheRulesItChecksOnceEach)
+{
+    QString error;
+    EXPECT_FALSE(
+        validator::parseArguments({QStringLiteral("--rules"), QStringLiteral("a.xml")}, &error));
+    const Outcome outcome = runWith({QStringLiteral("--rules")});
+    EXPECT_EQ(outcome.exitCode, validator::ExitValid);
+    QStringList rules = outcome.out.split(u'\n', Qt::SkipEmptyParts);
+    for (const char *rule : {"BR-01", "BR-CO-17", "BR-DEC-23", "BR-S-08", "BR-IC-12", "BR-CL-23",
+                             "BR-DE-15", "BR-DE-23-a", "PEPPOL-EN16931-R020"})
+        EXPECT_TRUE(rules.contains(QLatin1String(rule))) << rule;
+    const qsizetype listed = rules.size();
+    rules.removeDuplicates();
+    EXPECT_EQ(rules.size(), listed);
+}
+
+TEST(CommandLine, writesJsonThatProgramsRead)
+{
+    QTemporaryDir dir;
+    const QString bad = writeFile(dir, QStringLiteral("bad.xml"), brokenInvoice());
+    const Outcome run = runWith({QStringLiteral("--format"), QStringLiteral("json"), bad});
+    EXPECT_EQ(run.exitCode, validator::ExitInvalid);
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+    EXPECT_EQ(report.value(QStringLiteral("file")).toString(), bad);
+    EXPECT_FALSE(report.value(QStringLiteral("valid")).toBool());
+    EXPECT_TRUE(report.value(QStringLiteral("xrechnung")).toBool());
+    const QJsonObject finding = report.value(QStringLiteral("findings")).toArray().at(0).toObject();
+    EXPECT_EQ(finding.value(QStringLiteral("rule")).toString(), QStringLiteral("BR-02"));
+    EXPECT_EQ(finding.value(QStringLiteral("severity")).toString(), QStringLiteral("fatal"));
+}
+
+TEST(MakersForm, writesTheReportBesideTheFileInTheUsersLanguage)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, QStringLiteral("factur-x_Rg-1 & 2.xml"),
+                                   exampleDocument("zugferd_de_DE.xml"));
+    const struct {
+        QLocale locale;
+        const char *heading;
+        const char *cell;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "Prüfbericht E-Rechnung",
+         "E24 auf Blatt „Invoice“"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "E-invoice validation report",
+         "E24 on sheet &quot;Invoice&quot;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.heading);
+        const Outcome run = runWith(
+            {QStringLiteral("-mode"), QStringLiteral("hidden"), QStringLiteral("-infile"), file},
+            c.locale);
+        // The maker's form always applies XRechnung: the ZUGFeRD lacks BT-10.
+        EXPECT_EQ(run.exitCode, validator::ExitInvalid);
+        EXPECT_TRUE(run.shown.isEmpty());
+        const QString html = QString::fromUtf8(readBytes(validator::reportFileName(file)));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(c.heading)));
+        EXPECT_TRUE(html.contains(QStringLiteral("BR-DE-15")));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(c.cell))) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("factur-x_Rg-1 &amp; 2.xml")));
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("factur-x_Rg-1 & 2.xml.report.html"))));
+}
+
+TEST(MakersForm, aVisibleRunShowsOnlyFatalFindingsAndUnreadableFiles)
+{
+    QTemporaryDir dir;
+    const QString good =
+        writeFile(dir, QStringLiteral("good.xml"), exampleDocument("xrechnung_de_DE.xml"));
+    const QString bad = writeFile(dir, QStringLiteral("bad.xml"), brokenInvoice());
+    const QString missing = dir.filePath(QStringLiteral("missing.xml"));
+    const auto visible = [](const QString &file) {
+        return runWith(
+            {QStringLiteral("-mode"), QStringLiteral("show"), QStringLiteral("-infile"), file});
+    };
+    Outcome run = visible(good);
+    EXPECT_EQ(run.exitCode, validator::ExitValid);
+    EXPECT_TRUE(run.shown.isEmpty());
+    EXPECT_TRUE(QFile::exists(validator::reportFileName(good)));
+
+    run = visible(bad);
+    EXPECT_EQ(run.exitCode, validator::ExitInvalid);
+    EXPECT_EQ(run.shown, QStringList({bad}));
+
+    run = visible(missing);
+    EXPECT_EQ(run.exitCode, validator::ExitUnreadable);
+    EXPECT_EQ(run.shown, QStringList({missing}));
+    EXPECT_FALSE(QFile::exists(validator::reportFileName(missing)));
+}
+
+TEST(MakersForm, aReportThatCannotBeWrittenIsSaidAndTheVerdictStays)
+{
+    QTemporaryDir dir;
+    const QString good =
+        writeFile(dir, QStringLiteral("good.xml"), exampleDocument("xrechnung_de_DE.xml"));
+    // A folder where the report should go: it cannot be replaced by a file.
+    ASSERT_TRUE(QDir().mkpath(validator::reportFileName(good)));
+    const Outcome run = runWith(
+        {QStringLiteral("-mode"), QStringLiteral("hidden"), QStringLiteral("-infile"), good});
+    EXPECT_EQ(run.exitCode, validator::ExitValid);
+    EXPECT_TRUE(run.err.contains(validator::reportFileName(good)));
+}
+
+} // namespace
