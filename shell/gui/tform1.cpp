@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "language.h"
+#include "placement.h"
 #include "settings.h"
 
 #include <cellreading.h>
@@ -16,7 +17,9 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 namespace shell
 {
@@ -229,10 +232,10 @@ void TForm1::SaveWindowPlacement()
         if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, true))
             return;
         const QRect frame = frameGeometry();
-        registry.writeInteger(QStringLiteral("PosTop"), frame.top());
-        registry.writeInteger(QStringLiteral("PosLeft"), frame.left());
-        registry.writeInteger(QStringLiteral("PosWidth"), width());
-        registry.writeInteger(QStringLiteral("PosHeight"), height());
+        registry.writeIntegers({{QStringLiteral("PosTop"), frame.top()},
+                                {QStringLiteral("PosLeft"), frame.left()},
+                                {QStringLiteral("PosWidth"), width()},
+                                {QStringLiteral("PosHeight"), height()}});
         registry.closeKey();
     } catch (const RegistryError &) {
         // The window is going away; there is no one left to tell.
@@ -244,15 +247,27 @@ void TForm1::LoadWindowPlacement()
     Registry registry(m_services.registry);
     if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, false))
         return;
+    QPoint topLeft = pos();
+    QSize size = this->size();
+    bool stored = false;
     try {
-        move(x(), registry.readInteger(QStringLiteral("PosTop")));
-        move(registry.readInteger(QStringLiteral("PosLeft")), y());
-        resize(registry.readInteger(QStringLiteral("PosWidth")), height());
-        resize(width(), registry.readInteger(QStringLiteral("PosHeight")));
+        topLeft.setY(registry.readInteger(QStringLiteral("PosTop")));
+        stored = true;
+        topLeft.setX(registry.readInteger(QStringLiteral("PosLeft")));
+        size.setWidth(registry.readInteger(QStringLiteral("PosWidth")));
+        size.setHeight(registry.readInteger(QStringLiteral("PosHeight")));
     } catch (const RegistryError &) {
-        // What was applied stays; the rest keeps the designed values.
+        // What was read counts; the rest keeps the designed values.
     }
     registry.closeKey();
+    // A placement the user could not reach keeps the designed one.
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (!stored || !isReachablePlacement(topLeft, size, screens))
+        return;
+    move(topLeft);
+    resize(size);
 }
 
 void TForm1::runHandler(void (TForm1::*handler)())
@@ -426,7 +441,8 @@ void TForm1::CleanupExcel()
 
 void TForm1::ExcelCheckTimer()
 {
-    if (IsExcelWindowOpen()) {
+    // A spreadsheet that does not answer yet has not been seen to show.
+    if (excel::spreadsheetWindow(m_services.automation) == excel::SpreadsheetWindow::Shown) {
         TimerExcelCheck->stop();
         BringToFrontAndFocus();
     }

@@ -697,10 +697,12 @@ std::shared_ptr<excel::Application> FakeAutomation::createApplication()
     return addApplication();
 }
 
-std::vector<excel::WindowInfo> FakeAutomation::topLevelWindows()
+excel::TopLevelWindows FakeAutomation::topLevelWindows()
 {
     m_context->calls << QStringLiteral("Automation.topLevelWindows");
-    return m_windows;
+    if (!m_answering)
+        return {{}, false};
+    return {m_windows, true};
 }
 
 std::shared_ptr<FakeWorkbook> FakeAutomation::addWorkbook(const QString &path)

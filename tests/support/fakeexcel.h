@@ -313,8 +313,9 @@ public:
 
     // Counted and logged even when it fails.
     std::shared_ptr<excel::Application> createApplication() override;
-    // The windows set with setWindows; logged, never fails.
-    std::vector<excel::WindowInfo> topLevelWindows() override;
+    // The windows set with setWindows, or none and not complete while the
+    // application does not answer (setAnswering); logged, never fails.
+    excel::TopLevelWindows topLevelWindows() override;
     QString windowTitleMark() const override { return m_titleMark; }
 
     // Set-up and inspection.
@@ -326,6 +327,8 @@ public:
     std::vector<std::shared_ptr<FakeApplication>> applications() const { return m_applications; }
     int createApplicationCount() const { return m_createCount; }
     void setWindows(std::vector<excel::WindowInfo> windows) { m_windows = std::move(windows); }
+    // An application that does not answer when asked for its windows.
+    void setAnswering(bool answering) { m_answering = answering; }
     void setWindowTitleMark(const QString &mark) { m_titleMark = mark; }
 
     // Makes calls fail with excel::Error(message): a call matches when
@@ -345,6 +348,7 @@ private:
     std::shared_ptr<FakeContext> m_context;
     std::vector<std::shared_ptr<FakeApplication>> m_applications;
     std::vector<excel::WindowInfo> m_windows;
+    bool m_answering = true;
     QString m_titleMark = QStringLiteral("- LibreOffice Calc");
     int m_createCount = 0;
 };

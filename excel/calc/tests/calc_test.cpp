@@ -8,6 +8,7 @@
 
 #include <cupsscheduler.h>
 #include <pdftext.h>
+#include <processes.h>
 
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/PrinterServer.hpp>
@@ -93,6 +94,8 @@ public:
         o.headless = true;
         o.startTimeoutMs = 60000;
         o.callTimeoutMs = 30000;
+        // The cases that look at the windows wait for the office's answer.
+        o.answerWaitMs = 30000;
         return o;
     }
 
@@ -300,6 +303,11 @@ TEST_F(WorkbookTest, ReadsEachKindOfValueAsExcelHandsItOut)
         {"B10", Variant::text(QStringLiteral("Invoice"))},
         {"B11", Variant::real(0.125)}, // a percentage is a number
         {"B12", Variant::error(2042)}, // #N/A
+        // Beyond the currency type's 64-bit range an amount is a Double.
+        {"J2", Variant::currency(-9000000000000000000)},
+        {"J3", Variant::real(12345678901234500.0)},
+        {"J4", Variant::real(1e300)},
+        {"J5", Variant::real(-1e300)},
         {"A20", Variant()},
         {"B2:C3", Variant::real(42)}, // a range gives its top-left cell
     };
@@ -833,7 +841,7 @@ TEST_F(WorkbookTest, TopLevelWindowsListTheHiddenDocumentFrame)
     EXPECT_EQ(automation.windowTitleMark(), QStringLiteral("- LibreOffice Calc"));
     const QString title = QStringLiteral("invoice.xlsx - LibreOffice Calc");
     auto find = [&]() -> std::optional<WindowInfo> {
-        for (const WindowInfo &w : automation.topLevelWindows()) {
+        for (const WindowInfo &w : automation.topLevelWindows().windows) {
             if (w.title == title)
                 return w;
         }
@@ -914,7 +922,7 @@ TEST_F(CalcOffice, KilledOfficeFailsTheRunningCallsPromptly)
     later.start();
     EXPECT_EQ(errorOf([&] { cell->value(); }), message);
     EXPECT_FALSE(errorOf([&] { app->setVisible(false); }).isEmpty());
-    for (const WindowInfo &w : env().automation->topLevelWindows())
+    for (const WindowInfo &w : env().automation->topLevelWindows().windows)
         EXPECT_FALSE(w.title.startsWith(QStringLiteral("invoice.xlsx")))
             << "the dead office's window";
     EXPECT_LT(later.elapsed(), 1000);
@@ -954,11 +962,84 @@ TEST_F(CalcOffice, OfficeThatDoesNotAnswerIsStoppedAfterTheCallTimeout)
 
     timer.restart();
     EXPECT_EQ(errorOf([&] { cell->value(); }), message);
-    EXPECT_TRUE(automation->topLevelWindows().empty());
+    EXPECT_TRUE(automation->topLevelWindows().windows.empty());
     EXPECT_LT(timer.elapsed(), 1000);
     for (int i = 0; i < 100 && processExists(pid); ++i)
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(processExists(pid)) << "killed and reaped";
+}
+
+TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    CalcOptions options = env().options();
+    options.headless = false;
+    // Long enough for loading the workbook on a busy machine.
+    options.callTimeoutMs = 8000;
+    options.answerWaitMs = CalcOptions().answerWaitMs;
+    auto automation = createCalcAutomation(options);
+    auto app = automation->createApplication();
+    const pid_t pid = CalcEnvironment::office(*app)->pid();
+    const QString path = env().path(QStringLiteral("stopped.xlsx"));
+    ASSERT_TRUE(QFile::copy(env().workbookPath(), path));
+    app->setVisible(true);
+    auto workbook = app->workbooksOpen(path);
+    auto invoice = workbook->worksheets(QStringLiteral("Invoice"));
+    auto positions = workbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+    auto edited = invoice->range(QStringLiteral("B2"));
+    auto row = positions->rows(8);
+    auto shape = invoice->shapesItem(1);
+    edited->setValue(QStringLiteral("4711")); // the user's unsaved work
+    const double rowHeight = row->rowHeight();
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    // Asking for the windows comes back at once, and the office counts as
+    // still showing them.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(automation->topLevelWindows().complete);
+    EXPECT_TRUE(isSpreadsheetWindowOpen(*automation));
+    EXPECT_LT(timer.elapsed(), 1500);
+
+    // A call that runs into the timeout fails, saying so; the next one fails
+    // at once.
+    timer.restart();
+    const QString message = errorOf([&] { edited->value(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("LibreOffice does not answer")))
+        << message.toStdString();
+    EXPECT_GE(timer.elapsed(), 7900);
+    EXPECT_LT(timer.elapsed(), 14000);
+    timer.restart();
+    EXPECT_EQ(errorOf([&] { invoice->range(QStringLiteral("B3")); }), message);
+    EXPECT_TRUE(isSpreadsheetWindowOpen(*automation));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_EQ(testsupport::processState(pid), 'T') << "left running, stopped as it was";
+
+    // Once it answers again, the objects found before work as they did.
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    Variant value;
+    for (int i = 0; i < 100; ++i) {
+        try {
+            value = edited->value();
+            break;
+        } catch (const Error &) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    EXPECT_EQ(value, Variant::real(4711));
+    EXPECT_EQ(invoice->range(QStringLiteral("B3"))->value(), Variant::date(44927));
+    EXPECT_EQ(positions->cells(8, 11)->value(), Variant::real(21));
+    EXPECT_EQ(row->rowHeight(), rowHeight);
+    EXPECT_EQ(shape->text(), QStringLiteral("Bank: Example"));
+    const TopLevelWindows windows = automation->topLevelWindows();
+    EXPECT_TRUE(windows.complete);
+    EXPECT_TRUE(std::any_of(windows.windows.begin(), windows.windows.end(), [](const auto &w) {
+        return w.visible && w.title == QStringLiteral("stopped.xlsx - LibreOffice Calc");
+    }));
+    workbook->close(false);
+    app->quit();
+    EXPECT_FALSE(processExists(pid));
 }
 
 TEST_F(CalcOffice, StartFailuresAreErrors)
@@ -996,7 +1077,7 @@ TEST_F(CalcOffice, StartFailuresAreErrors)
         const QString message = errorOf([&] { automation->createApplication(); });
         EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
         EXPECT_LT(timer.elapsed(), 10000);
-        EXPECT_TRUE(automation->topLevelWindows().empty());
+        EXPECT_TRUE(automation->topLevelWindows().windows.empty());
     }
     // The office that did not start in time has been stopped.
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -1024,7 +1105,7 @@ TEST_F(CalcOffice, VisibleWindowCarriesTheDocumentTitle)
     auto workbook = app->workbooksOpen(path);
     const QString title = QStringLiteral("visible.xlsx - LibreOffice Calc");
     auto shown = [&] {
-        for (const WindowInfo &w : automation->topLevelWindows()) {
+        for (const WindowInfo &w : automation->topLevelWindows().windows) {
             if (w.title == title)
                 return w.visible;
         }
