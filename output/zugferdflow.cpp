@@ -4,6 +4,7 @@
 #include "pdfprinter.h"
 #include "xmlfile.h"
 
+#include <installation.h>
 #include <settings.h>
 
 #include <QFileInfo>
@@ -15,8 +16,9 @@ namespace
 {
 
 const QString AttachToolKey =
-    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell\\");
-const QString AttachToolProgram = QStringLiteral("PDFStitchwell.exe");
+    QStringLiteral("HKEY_LOCAL_MACHINE\\") + shell::AttachToolKey + QStringLiteral("\\");
+// The value is named after the program file looked for in its folder.
+const QString AttachToolProgram = shell::AttachToolValue;
 
 const QString AttachToolMissing =
     QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed\n\r"

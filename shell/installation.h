@@ -18,6 +18,13 @@ inline const QString ValidatorProgramName = QStringLiteral("PravexPdfValidator.e
 // This tool's validator program, installed beside the tool.
 inline const QString OwnValidatorProgram = QStringLiteral("quillmark-validate");
 
+// The machine-wide key under which the attach tool's folder is registered;
+// the value is named after the program file looked for in that folder.
+inline const QString AttachToolKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell");
+inline const QString AttachToolValue = QStringLiteral("PDFStitchwell.exe");
+// This tool's attach tool program, installed beside the tool.
+inline const QString OwnAttachProgram = QStringLiteral("quillmark-attach");
+
 // Registers an installation: writes the install folder as the text value
 // "Path" under the machine-wide install key, keeping every other key and
 // value of the machine-wide file, and makes the folder for the e-invoices.
@@ -31,5 +38,13 @@ void registerInstallation(const RegistryFiles &files, const QString &installDir)
 // keeping every other key and value. Throws RegistryError when the link
 // cannot be made or the registry cannot be written.
 void registerValidator(const RegistryFiles &files, const QString &programDir);
+
+// Registers this tool's attach tool as the one the ZUGFeRD flow looks for,
+// as registerValidator does: AttachToolValue in programDir becomes a
+// relative link to OwnAttachProgram there, and programDir the text value
+// AttachToolValue under the machine-wide attach tool key. Throws
+// RegistryError when the link cannot be made or the registry cannot be
+// written.
+void registerAttachTool(const RegistryFiles &files, const QString &programDir);
 
 } // namespace shell

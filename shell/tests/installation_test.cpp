@@ -62,29 +62,53 @@ TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
               QByteArray("<x/>"));
 }
 
-TEST_F(Installation, registersTheOwnValidatorWhereTheValidatorCallLooksAndAgainOnReinstall)
+struct OwnProgram {
+    const char *name;
+    void (*registerProgram)(const shell::RegistryFiles &, const QString &);
+    const char *key;   // the full path readRegistryString takes
+    const char *value; // the program file's name, and the value's
+    const char *program;
+};
+
+void PrintTo(const OwnProgram &row, std::ostream *os)
 {
+    *os << row.name;
+}
+
+const OwnProgram OwnPrograms[] = {
+    {"validator", shell::registerValidator,
+     "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Validator\\", "PravexPdfValidator.exe",
+     "quillmark-validate"},
+    {"attachTool", shell::registerAttachTool,
+     "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell\\", "PDFStitchwell.exe",
+     "quillmark-attach"},
+};
+
+class OwnProgramInstallation : public Installation, public testing::WithParamInterface<OwnProgram>
+{
+};
+
+TEST_P(OwnProgramInstallation, isRegisteredWhereItsCallerLooksAndAgainOnReinstall)
+{
+    const OwnProgram &own = GetParam();
     const QString programDir = dir.filePath(QStringLiteral("quillmark/bin"));
-    shelltest::writeBytes(programDir + QStringLiteral("/quillmark-validate"), "#!/bin/sh\n");
-    QFile::setPermissions(programDir + QStringLiteral("/quillmark-validate"),
+    const QString program = programDir + u'/' + QLatin1String(own.program);
+    shelltest::writeBytes(program, "#!/bin/sh\n");
+    QFile::setPermissions(program,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString validatorKey =
-        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Pravex\\Validator\\");
 
     for (int install = 0; install < 2; ++install) {
         SCOPED_TRACE(install);
         shell::registerInstallation(files, installDir);
-        shell::registerValidator(files, programDir);
+        own.registerProgram(files, programDir);
 
-        const QString folder = shell::readRegistryString(files, validatorKey,
-                                                         QStringLiteral("PravexPdfValidator.exe"));
+        const QString folder =
+            shell::readRegistryString(files, QLatin1String(own.key), QLatin1String(own.value));
         EXPECT_EQ(folder, programDir);
-        const QFileInfo program(folder + QStringLiteral("/PravexPdfValidator.exe"));
-        EXPECT_TRUE(program.isSymLink());
-        EXPECT_TRUE(program.isFile() && program.isExecutable());
-        EXPECT_EQ(
-            program.canonicalFilePath(),
-            QFileInfo(programDir + QStringLiteral("/quillmark-validate")).canonicalFilePath());
+        const QFileInfo link(folder + u'/' + QLatin1String(own.value));
+        EXPECT_TRUE(link.isSymLink());
+        EXPECT_TRUE(link.isFile() && link.isExecutable());
+        EXPECT_EQ(link.canonicalFilePath(), QFileInfo(program).canonicalFilePath());
         EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, QStringLiteral("Path")),
                   installDir);
     }
@@ -92,14 +116,17 @@ TEST_F(Installation, registersTheOwnValidatorWhereTheValidatorCallLooksAndAgainO
     // Moved elsewhere as a whole, the relative link still finds its program.
     const QString moved = dir.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().rename(dir.filePath(QStringLiteral("quillmark")), moved));
-    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/PravexPdfValidator.exe")).isFile());
+    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/") + QLatin1String(own.value)).isFile());
 }
 
-TEST_F(Installation, aFolderWhereNoLinkCanBeMadeIsReported)
+TEST_P(OwnProgramInstallation, aFolderWhereNoLinkCanBeMadeIsReported)
 {
-    EXPECT_THROW(shell::registerValidator(files, dir.filePath(QStringLiteral("missing/bin"))),
+    EXPECT_THROW(GetParam().registerProgram(files, dir.filePath(QStringLiteral("missing/bin"))),
                  shell::RegistryError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, OwnProgramInstallation, testing::ValuesIn(OwnPrograms),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
 {
@@ -107,6 +134,7 @@ TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
     shelltest::writeBytes(files.localMachine, broken);
 
     EXPECT_THROW(shell::registerInstallation(files, installDir), shell::RegistryError);
+    EXPECT_THROW(shell::registerAttachTool(files, dir.path()), shell::RegistryError);
     EXPECT_EQ(shelltest::readBytes(files.localMachine), broken);
 }
 

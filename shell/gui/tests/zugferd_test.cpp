@@ -12,7 +12,6 @@ namespace
 using shell::MessageKind;
 using testsupport::PrintJob;
 
-const QString AttachToolKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell");
 const QString AttachToolMissing =
     QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed\n\rPlease "
                    "download an install the program from the page that we now open with your "
@@ -28,7 +27,7 @@ protected:
         InvoiceFormFixture::SetUp();
         attachDir = dir.filePath(QStringLiteral("stitchwell"));
         testsupport::writeBytes(attachDir + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        setString(AttachToolKey, QStringLiteral("PDFStitchwell.exe"), attachDir);
+        setString(shell::AttachToolKey, QStringLiteral("PDFStitchwell.exe"), attachDir);
     }
 
     // The invoice, whose Leitweg-ID this flow does not read; the
@@ -89,7 +88,7 @@ TEST_F(ZugferdFlow, withoutTheAttachToolOnlyItsMessageAndDownloadPage)
         SCOPED_TRACE(folder.toStdString());
         dialogs.shown.clear();
         desktop.openedUrls.clear();
-        setString(AttachToolKey, QStringLiteral("PDFStitchwell.exe"), folder);
+        setString(shell::AttachToolKey, QStringLiteral("PDFStitchwell.exe"), folder);
         shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
         window.ZUGFeRD_Drucken();
         ASSERT_EQ(dialogs.shown.size(), 1);
@@ -210,7 +209,7 @@ TEST_F(ZugferdFlow, aMissingInvoiceFolderIsReportedAndNothingIsPrinted)
 TEST_F(ZugferdFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 {
     setString(shell::InstallKey, QStringLiteral("Path"), QString());
-    setString(AttachToolKey, QStringLiteral("PDFStitchwell.exe"), QString());
+    setString(shell::AttachToolKey, QStringLiteral("PDFStitchwell.exe"), QString());
     shell::TForm1 &window = start();
     window.ButtonZUGFeRD->click();
     EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("Please open excel invoice first!")}));

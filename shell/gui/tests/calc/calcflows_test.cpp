@@ -1,8 +1,9 @@
 // The window's flows driving a real LibreOffice Calc: opening the installed
 // templates, the positions scan, new position blocks, the XRechnung flow from
 // the click to the written file, printing to the PDF printer of a private
-// CUPS scheduler and the ZUGFeRD flow, noticing that the user closed Calc's
-// window, and a Calc that stops answering.
+// CUPS scheduler and the ZUGFeRD flow up to the hybrid invoice the attach
+// tool makes of it, noticing that the user closed Calc's window, and a Calc
+// that stops answering.
 
 #include "tform1.h"
 
@@ -205,16 +206,15 @@ protected:
         return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
     }
 
-    // Registers a stand-in for the attach tool; the flow only looks for it.
+    // Registers the attach tool as the install step does, quillmark-attach
+    // standing in the install folder's bin.
     void registerAttachTool()
     {
-        const QString folder = dir.filePath(QStringLiteral("stitchwell"));
-        testsupport::writeBytes(folder + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine,
-                                     QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell"),
-                                     true));
-        registry.writeString(QStringLiteral("PDFStitchwell.exe"), folder);
+        const QString programDir = installDir + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(programDir));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ATTACH_PROGRAM),
+                                programDir + QStringLiteral("/quillmark-attach")));
+        shell::registerAttachTool(files, programDir);
     }
 
     // The one PDF the scheduler made since the case began, its text.
@@ -719,6 +719,57 @@ TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
     EXPECT_EQ(dialogs.shown.value(0).text,
               QStringLiteral("ZUGFeRD printing completed (file: ") + unnamed + QLatin1Char(')'));
     EXPECT_EQ(scheduler->waitForPdfs(1).size(), 1) << "only the print after the answer Yes";
+}
+
+TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
+{
+    registerAttachTool();
+    // The attach tool's watch mode, as run.sh starts it, on the printer's
+    // folder; its lock and log in a data folder of the case.
+    QProcess watching;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    watching.setProcessEnvironment(environment);
+    watching.start(QStringLiteral(ATTACH_PROGRAM),
+                   {QStringLiteral("--watch"), QStringLiteral("--pdf-folder"),
+                    scheduler->outputFolder(), QStringLiteral("--einvoices"),
+                    installDir + QStringLiteral("/einvoices")});
+    ASSERT_TRUE(watching.waitForReadyRead(10000)) << watching.readAllStandardError().toStdString();
+
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonZUGFeRD->click();
+    QElapsedTimer sincePrint;
+    sincePrint.start();
+    const QString xml = installDir + QStringLiteral("/einvoices/") + ExampleNumber + ".xml";
+    const QString hybrid = installDir + QStringLiteral("/einvoices/") + ExampleNumber + ".pdf";
+    while (!QFileInfo::exists(hybrid) && sincePrint.elapsed() < 60000)
+        QTest::qWait(200);
+    const qint64 waited = sincePrint.elapsed();
+    watching.kill();
+    watching.waitForFinished();
+
+    ASSERT_TRUE(QFileInfo::exists(hybrid))
+        << contentOf(dir.filePath(QStringLiteral("data/PravexWorks/Quillmark/attach.log")))
+               .toStdString()
+        << scheduler->log().toStdString();
+    EXPECT_LT(waited, 20000) << "the hybrid comes within seconds of the print";
+    EXPECT_EQ(dialogs.shown.value(0).text,
+              QStringLiteral("ZUGFeRD printing completed (file: ") + xml + QLatin1Char(')'));
+
+    // The attach tool's check compares the embedded XML with the one beside it.
+    QProcess check;
+    check.start(QStringLiteral(ATTACH_PROGRAM), {QStringLiteral("--check"), hybrid});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0);
+    EXPECT_EQ(check.readAllStandardOutput(), hybrid.toUtf8() +
+                                                 ": a sound hybrid invoice (invoice number " +
+                                                 ExampleNumber.toUtf8() + ")\n");
+    QProcess attachment;
+    attachment.start(QStringLiteral("qpdf"),
+                     {QStringLiteral("--show-attachment=factur-x.xml"), hybrid});
+    ASSERT_TRUE(attachment.waitForFinished(60000));
+    EXPECT_EQ(attachment.readAllStandardOutput(), contentOf(xml));
+    EXPECT_EQ(contentOf(xml), contentOf(QStringLiteral(EXPECTED_DIR "/zugferd_de_DE.xml")));
 }
 
 TEST_F(CalcFlows, printZugferdWithoutTheAttachToolOnlyPointsToItsDownload)
