@@ -217,8 +217,7 @@ void DocumentState::ensureOpen()
     app->office->ensureRunning();
     const int current = app->office->connection();
     if (!closed && connection != current) {
-        document.clear();
-        numberFormats.clear();
+        letGo();
         Reference<css::container::XEnumeration> open =
             app->office->desktop()->getComponents()->createEnumeration();
         while (!document.is() && open->hasMoreElements()) {

@@ -242,10 +242,9 @@ private:
         return m_state->call(
             what, m_connection,
             [this] {
+                letGo();
                 m_sheet = m_state->sheet(m_sheetName);
                 m_range = m_find(m_sheet);
-                m_cell.clear();
-                m_cellProperties.clear();
             },
             std::forward<F>(fn));
     }

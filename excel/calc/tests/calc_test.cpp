@@ -992,6 +992,7 @@ TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
     auto shape = invoice->shapesItem(1);
     edited->setValue(QStringLiteral("4711")); // the user's unsaved work
     const double rowHeight = row->rowHeight();
+    invoice->range(QStringLiteral("C2"))->copy();
 
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     // Asking for the windows comes back at once, and the office counts as
@@ -1032,6 +1033,9 @@ TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
     EXPECT_EQ(positions->cells(8, 11)->value(), Variant::real(21));
     EXPECT_EQ(row->rowHeight(), rowHeight);
     EXPECT_EQ(shape->text(), QStringLiteral("Bank: Example"));
+    invoice->range(QStringLiteral("F12"))->pasteSpecial(xlPasteFormats);
+    EXPECT_EQ(cellProperty<sal_Int32>(*app, *workbook, "Invoice", "F12", "CellBackColor"),
+              0xFFFF00);
     const TopLevelWindows windows = automation->topLevelWindows();
     EXPECT_TRUE(windows.complete);
     EXPECT_TRUE(std::any_of(windows.windows.begin(), windows.windows.end(), [](const auto &w) {
