@@ -1,5 +1,7 @@
-// The Calc backend against a real headless LibreOffice. One office serves
-// most cases; the cases that end, kill or stop an office start their own.
+// The Calc backend against a real headless LibreOffice: the automation
+// contract (automationcontract.h) and what only Calc does - formulas, formats,
+// files, printers and the office process. One office serves most cases; the
+// cases that end, kill or stop an office start their own.
 
 #include "calcautomation.h"
 #include "calcobjects.h"
@@ -172,31 +174,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(env().app) << "the shared office did not start"; }
 };
 
-// Each case opens the test workbook afresh (and never saves it).
-class WorkbookTest : public testing::Test
+// Each case opens the test workbook afresh (and never saves it), as the
+// contract's cases do.
+class WorkbookTest : public testsupport::AutomationContract<CalcBackend>
 {
 protected:
-    void SetUp() override
-    {
-        app = env().app;
-        ASSERT_TRUE(app);
-        workbook = app->workbooksOpen(env().workbookPath());
-        invoice = workbook->worksheets(QStringLiteral("Invoice"));
-        positions = workbook->worksheets(QStringLiteral("MoreInvoicePositions"));
-    }
-
-    void TearDown() override
-    {
-        if (app)
-            app->setCutCopyMode(false);
-        if (workbook) {
-            try {
-                workbook->close(false);
-            } catch (const Error &) {
-            }
-        }
-    }
-
     Reference<css::sheet::XSpreadsheet> unoSheet(const char *name)
     {
         auto document = dynamic_cast<CalcWorkbook &>(*workbook).document();
@@ -236,11 +218,6 @@ protected:
         });
         return width;
     }
-
-    std::shared_ptr<Application> app;
-    std::shared_ptr<Workbook> workbook;
-    std::shared_ptr<Worksheet> invoice;
-    std::shared_ptr<Worksheet> positions;
 };
 
 // ---------------------------------------------------------------------------
