@@ -11,4 +11,10 @@ scripts/printer.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_TESTS=OFF
 cmake --build build-release -j"$(nproc)"
 cmake --install build-release --prefix "$prefix"
+
+# The attach tool's watch mode joins every invoice printed with "Print
+# ZUGFeRD" and its XML into einvoices/<invoice number>.pdf. It runs once per
+# user in the background: a second start ends at once.
+setsid -f "$prefix/bin/quillmark-attach" --watch </dev/null >/dev/null 2>&1
+
 exec "$prefix/bin/quillmark"

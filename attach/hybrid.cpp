@@ -4,13 +4,16 @@
 #include "hybridcheck.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
+#include "pagetext.h"
 #include "pdfa.h"
-#include "pdftext.h"
 #include "xmp.h"
 
 #include <replacefile.h>
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -74,9 +77,17 @@ QString infoText(QPDFObjectHandle info, const char *key)
     return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
 }
 
-// Sets the modification time to now, writes both times in one form and
-// returns what the XMP metadata must repeat.
-DocumentInfo updateInfo(QPDF &pdf, const QDateTime &now)
+// The creation time the document information gives, if any.
+std::optional<QDateTime> creationTime(QPDF &pdf)
+{
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    return info.isDictionary() ? parsePdfDate(infoText(info, "/CreationDate")) : std::nullopt;
+}
+
+// Sets the creation time to the printed PDF's (else the converted one's),
+// no later than now, and the modification time to now; writes both in one
+// form and returns what the XMP metadata must repeat.
+DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &printed, const QDateTime &now)
 {
     QPDFObjectHandle trailer = pdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
@@ -91,7 +102,7 @@ DocumentInfo updateInfo(QPDF &pdf, const QDateTime &now)
     result.keywords = infoText(info, "/Keywords");
     result.creator = infoText(info, "/Creator");
     result.producer = infoText(info, "/Producer");
-    result.created = parsePdfDate(infoText(info, "/CreationDate")).value_or(now);
+    result.created = std::min(printed.value_or(creationTime(pdf).value_or(now)), now);
     result.modified = now;
     info.replaceKey("/CreationDate", QPDFObjectHandle::newString(latin(pdfDate(result.created))));
     info.replaceKey("/ModDate", QPDFObjectHandle::newString(latin(pdfDate(result.modified))));
@@ -121,18 +132,19 @@ QByteArray written(QPDF &pdf)
                       qsizetype(buffer->getSize()));
 }
 
-QByteArray joined(const QByteArray &pdfa, const QString &pdfFile, const QByteArray &xml,
+QByteArray joined(const QByteArray &pdfa, const QString &pdfFile,
+                  const std::optional<QDateTime> &printed, const QByteArray &xml,
                   const QString &xmlFile, const InvoiceXml &invoice, const QDateTime &now)
 {
     const std::unique_ptr<QPDF> pdf = openPdf(pdfa, pdfFile);
     try {
         addOutputIntent(*pdf);
         embedXml(*pdf, xml, xmlFile, invoice.profile);
-        replaceMetadata(*pdf, updateInfo(*pdf, now), invoice.profile, now);
+        replaceMetadata(*pdf, updateInfo(*pdf, printed, now), invoice.profile, now);
         return written(*pdf);
     } catch (const std::exception &e) {
         throw AttachError(QStringLiteral("Cannot join \"%1\" and \"%2\": %3")
-                              .arg(pdfFile, xmlFile, QString::fromStdString(e.what())));
+                              .arg(pdfFile, xmlFile, base::errorMessage(e)));
     }
 }
 
@@ -144,7 +156,7 @@ QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString
     const QByteArray xml = readInputFile(xmlFile);
     const InvoiceXml invoice = readInvoiceXml(xml, xmlFile);
     const QByteArray printed = readInputFile(pdfFile);
-    openPdf(printed, pdfFile);
+    const std::optional<QDateTime> printedAt = creationTime(*openPdf(printed, pdfFile));
     const std::optional<QString> text = pdfText(printed);
     if (!text)
         throw AttachError(QStringLiteral("The text of \"%1\" cannot be read").arg(pdfFile));
@@ -154,7 +166,7 @@ QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString
                 .arg(pdfFile, invoice.invoiceNumber, xmlFile));
 
     const QByteArray hybrid =
-        joined(convertToPdfA(printed, pdfFile), pdfFile, xml, xmlFile, invoice, now);
+        joined(convertToPdfA(printed, pdfFile), pdfFile, printedAt, xml, xmlFile, invoice, now);
     const HybridReport report = checkHybridBytes(hybrid, outFile, xml);
     if (!report.isSound())
         throw AttachError(QStringLiteral("The hybrid of \"%1\" fails its check: %2")

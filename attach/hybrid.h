@@ -20,7 +20,8 @@ namespace attach
 // times, its size and checksum), listed in the catalog's /AF array with the
 // relationship its profile asks for and in the embedded-files name tree; the
 // XMP metadata name PDF/A-3b and the Factur-X properties, and repeat the
-// document information, whose modification time becomes now.
+// document information, whose creation time is the printed PDF's (no later
+// than now) and whose modification time is now.
 //
 // The result must pass checkHybridBytes against the XML before it is
 // written. It is written to a new file beside outFile and renamed over it,

@@ -3,7 +3,7 @@
 #include "dates.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
-#include "pdftext.h"
+#include "pagetext.h"
 #include "xmp.h"
 
 #include <QDir>
@@ -72,11 +72,11 @@ void checkStructure(QPDF &pdf, QStringList &faults)
             } catch (const std::exception &e) {
                 faults.append(QStringLiteral("The content of page %1 does not parse: %2")
                                   .arg(number)
-                                  .arg(text(e.what())));
+                                  .arg(base::errorMessage(e)));
             }
         }
     } catch (const std::exception &e) {
-        faults.append(QStringLiteral("qpdf's check fails: %1").arg(text(e.what())));
+        faults.append(QStringLiteral("qpdf's check fails: %1").arg(base::errorMessage(e)));
     }
     const std::vector<QPDFExc> warnings = pdf.getWarnings();
     if (!warnings.empty())
@@ -172,14 +172,33 @@ void checkJavaScriptAndFonts(QPDF &pdf, QStringList &faults)
         faults.append(QStringLiteral("The font %1 is not embedded.").arg(font));
 }
 
+// Whether the bytes are an ICC profile of RGB or grey colours whose header
+// gives their length, with as many components as the stream says.
+bool isIccProfile(const QByteArray &profile, QPDFObjectHandle components)
+{
+    if (profile.size() < 132 || profile.mid(36, 4) != "acsp")
+        return false;
+    const quint32 size = (quint32(uchar(profile[0])) << 24) | (quint32(uchar(profile[1])) << 16) |
+                         (quint32(uchar(profile[2])) << 8) | quint32(uchar(profile[3]));
+    const QByteArray space = profile.mid(16, 4);
+    const int n = space == "RGB " ? 3 : space == "GRAY" ? 1 : space == "CMYK" ? 4 : 0;
+    return size == quint32(profile.size()) && components.isInteger() &&
+           components.getIntValue() == n;
+}
+
 void checkOutputIntent(QPDF &pdf, QStringList &faults)
 {
     QPDFObjectHandle intents = pdf.getRoot().getKey("/OutputIntents");
     if (intents.isArray()) {
         for (QPDFObjectHandle &intent : intents.aitems()) {
-            if (intent.isDictionary() && intent.getKey("/S").isNameAndEquals("/GTS_PDFA1") &&
-                intent.getKey("/DestOutputProfile").isStream())
+            if (!intent.isDictionary() || !intent.getKey("/S").isNameAndEquals("/GTS_PDFA1"))
+                continue;
+            QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+            if (profile.isStream() &&
+                isIccProfile(streamBytes(profile), profile.getDict().getKey("/N")))
                 return;
+            faults.append(QStringLiteral("Its output intent's ICC profile is damaged."));
+            return;
         }
     }
     faults.append(QStringLiteral("It has no PDF/A output intent with an ICC profile."));
@@ -344,6 +363,18 @@ void checkMetadata(QPDF &pdf, const QString &embeddedName, const FacturXProfile 
     checkInfoRepeated(pdf, *xmp, faults);
 }
 
+// Runs one check; a damaged object that qpdf cannot read on the way is a
+// fault of the check, not an error of the caller.
+void guarded(QStringList &faults, const QString &check, const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const std::exception &e) {
+        faults.append(
+            QStringLiteral("The %1 cannot be checked: %2").arg(check, base::errorMessage(e)));
+    }
+}
+
 } // namespace
 
 HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
@@ -359,14 +390,16 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
     }
     QStringList &faults = report.faults;
     checkStructure(*pdf, faults);
-    checkJavaScriptAndFonts(*pdf, faults);
-    checkOutputIntent(*pdf, faults);
+    guarded(faults, QStringLiteral("JavaScript and fonts"),
+            [&] { checkJavaScriptAndFonts(*pdf, faults); });
+    guarded(faults, QStringLiteral("output intent"), [&] { checkOutputIntent(*pdf, faults); });
 
     std::optional<Attachment> attachment;
     try {
         attachment = findAttachment(*pdf);
     } catch (const std::exception &e) {
-        faults.append(QStringLiteral("Its embedded file cannot be read: %1").arg(text(e.what())));
+        faults.append(
+            QStringLiteral("Its embedded file cannot be read: %1").arg(base::errorMessage(e)));
     }
     std::optional<InvoiceXml> invoice;
     if (!attachment) {
@@ -382,13 +415,17 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
         }
         // Without a readable profile the relationship is checked against
         // the one an EN 16931 invoice asks for.
-        checkAttachment(*pdf, *attachment,
-                        invoice ? invoice->profile
-                                : FacturXProfile{QString(), QStringLiteral("Alternative")},
-                        faults);
+        guarded(faults, QStringLiteral("embedded file"), [&] {
+            checkAttachment(*pdf, *attachment,
+                            invoice ? invoice->profile
+                                    : FacturXProfile{QString(), QStringLiteral("Alternative")},
+                            faults);
+        });
     }
-    checkMetadata(*pdf, attachment ? attachment->name : EmbeddedXmlName,
-                  invoice ? &invoice->profile : nullptr, faults);
+    guarded(faults, QStringLiteral("XMP metadata"), [&] {
+        checkMetadata(*pdf, attachment ? attachment->name : EmbeddedXmlName,
+                      invoice ? &invoice->profile : nullptr, faults);
+    });
 
     if (invoice) {
         const std::optional<QString> pages = pdfText(bytes);
@@ -446,7 +483,7 @@ QByteArray extractInvoiceXml(const QString &pdfFile)
             return attachment->bytes;
     } catch (const std::exception &e) {
         throw AttachError(QStringLiteral("The embedded XML of \"%1\" cannot be read: %2")
-                              .arg(pdfFile, text(e.what())));
+                              .arg(pdfFile, base::errorMessage(e)));
     }
     throw AttachError(
         QStringLiteral("\"%1\" carries no embedded %2").arg(pdfFile, EmbeddedXmlName));

@@ -41,7 +41,8 @@ struct HybridReport {
 //    page's content parses, no warnings);
 //  - no JavaScript anywhere;
 //  - every font is embedded (Type 3 fonts are by nature);
-//  - an output intent GTS_PDFA1 with an ICC profile;
+//  - an output intent GTS_PDFA1 whose ICC profile decodes, gives its own
+//    length in its header and has the stream's number of components;
 //  - the embedded file "factur-x.xml" (or "xrechnung.xml") in the
 //    embedded-files name tree, its file specification with /F and /UF,
 //    listed in the catalog's /AF array with the /AFRelationship its
@@ -62,7 +63,8 @@ struct HybridReport {
 //    the file "<invoice number>.xml" beside the PDF is taken; when there is
 //    none, the comparison is left out with a note.
 // A file that cannot be read or opened gives one fault and no further
-// check. Never throws.
+// check; a damaged object met on the way is a fault of the check that met
+// it. Never throws.
 HybridReport checkHybrid(const QString &pdfFile, const QString &xmlFile = QString());
 
 // The same check on the bytes of a PDF (named fileName in the faults),

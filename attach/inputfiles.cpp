@@ -41,11 +41,11 @@ std::unique_ptr<QPDF> openPdf(const QByteArray &bytes, const QString &fileName)
     } catch (const QPDFExc &e) {
         if (e.getErrorCode() == qpdf_e_password)
             throw AttachError(QStringLiteral("\"%1\" is encrypted").arg(fileName));
-        throw AttachError(QStringLiteral("\"%1\" is not a PDF file: %2")
-                              .arg(fileName, QString::fromStdString(e.what())));
+        throw AttachError(
+            QStringLiteral("\"%1\" is not a PDF file: %2").arg(fileName, base::errorMessage(e)));
     } catch (const std::exception &e) {
-        throw AttachError(QStringLiteral("\"%1\" is not a PDF file: %2")
-                              .arg(fileName, QString::fromStdString(e.what())));
+        throw AttachError(
+            QStringLiteral("\"%1\" is not a PDF file: %2").arg(fileName, base::errorMessage(e)));
     }
     if (pdf->isEncrypted())
         throw AttachError(QStringLiteral("\"%1\" is encrypted").arg(fileName));

@@ -11,6 +11,7 @@
 
 #include "benchoffice.h"
 
+#include <cellmap.h>
 #include <positionblock.h>
 #include <positions.h>
 
@@ -41,6 +42,8 @@ struct Click {
 };
 
 constexpr int Samples = 5;
+const positions::TotalCell NetTotal{einvoice::InvoiceSheetName,
+                                    einvoice::addressOf(einvoice::InvoiceCell::NetTotal)};
 
 } // namespace
 
@@ -58,7 +61,7 @@ int main()
                 "waits ms", "calls", "ms in Calc");
     for (const int first : {2, 10, 50, 100}) {
         while (blocks < first - 1)
-            positions::addPositionBlock(*app, *workbook, clipboard, nextPasteRow, blocks);
+            positions::addPositionBlock(*app, *workbook, clipboard, NetTotal, nextPasteRow, blocks);
 
         // The click in the middle of Samples clicks, by its time: a machine
         // busy with other work makes single clicks slow at random.
@@ -69,7 +72,7 @@ int main()
             const qint64 waitedBefore = clipboard.waitedMs;
             QElapsedTimer timer;
             timer.start();
-            positions::addPositionBlock(*app, *workbook, clipboard, nextPasteRow, blocks);
+            positions::addPositionBlock(*app, *workbook, clipboard, NetTotal, nextPasteRow, blocks);
             clicks.push_back({timer.nsecsElapsed(), clipboard.waitedMs - waitedBefore,
                               statistics->calls - callsBefore,
                               statistics->nanoseconds - inCalcBefore});

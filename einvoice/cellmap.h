@@ -75,7 +75,6 @@ struct InvoiceCellEntry {
     InvoiceCell cell;
     const char *address;
     ReadAs readAs;
-    const char *meaning;
     // The elements of the e-invoice document whose content the cell gives
     // (alone or with other cells), as paths from the root element
     // rsm:CrossIndustryInvoice; none for a cell that only feeds the notes.
@@ -84,211 +83,213 @@ struct InvoiceCellEntry {
 
 // The one list of the "Invoice" sheet's cells, indexed by InvoiceCell.
 inline constexpr InvoiceCellEntry InvoiceSheetCells[] = {
+    // invoice date
     {InvoiceCell::InvoiceDate,
      "J21",
      ReadAs::Date,
-     "invoice date",
      {"rsm:ExchangedDocument/ram:IssueDateTime/udt:DateTimeString"}},
+    // seller's name; the document's seller name is this, one blank, and SellerContactPerson
     {InvoiceCell::SellerName,
      "J9",
      ReadAs::Text,
-     "seller's name; the document's seller name is this, one blank, and SellerContactPerson",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:Name"}},
+    // seller's contact person, also the second part of the seller's name
     {InvoiceCell::SellerContactPerson,
      "J10",
      ReadAs::Text,
-     "seller's contact person, also the second part of the seller's name",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:Name",
       "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:DefinedTradeContact/ram:PersonName"}},
+    // seller's telephone number; every "t " is removed before it is written
     {InvoiceCell::SellerPhone,
      "J16",
      ReadAs::Text,
-     "seller's telephone number; every \"t \" is removed before it is written",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:DefinedTradeContact/ram:TelephoneUniversalCommunication/ram:CompleteNumber"}},
+    // buyer's name
     {InvoiceCell::BuyerName,
      "B9",
      ReadAs::Text,
-     "buyer's name",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:Name"}},
-    {InvoiceCell::FurtherHeaderLine,
-     "B28",
-     ReadAs::Text,
-     "optional further header line of the second note, used when not blank",
-     {}},
+    // optional further header line of the second note, used when not blank
+    {InvoiceCell::FurtherHeaderLine, "B28", ReadAs::Text, {}},
+    // net total, the sum of the line totals (the positions sheet's sum row)
     {InvoiceCell::NetTotal,
      "L36",
      ReadAs::Number,
-     "net total, the sum of the line totals (the positions sheet's sum row)",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/ram:ApplicableTradeTax/"
       "ram:BasisAmount",
       "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:LineTotalAmount"}},
+    // total without VAT
     {InvoiceCell::TotalWithoutVat,
      "L37",
      ReadAs::Number,
-     "total without VAT",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxBasisTotalAmount"}},
+    // VAT amount
     {InvoiceCell::VatAmount,
      "L38",
      ReadAs::Number,
-     "VAT amount",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/ram:ApplicableTradeTax/"
       "ram:CalculatedAmount",
       "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"}},
+    // total with VAT
     {InvoiceCell::TotalWithVat,
      "L40",
      ReadAs::Number,
-     "total with VAT",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:GrandTotalAmount",
       "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:DuePayableAmount"}},
-    {InvoiceCell::InvoiceNumber,
-     "E21",
-     ReadAs::Text,
-     "invoice number",
-     {"rsm:ExchangedDocument/ram:ID"}},
+    // invoice number
+    {InvoiceCell::InvoiceNumber, "E21", ReadAs::Text, {"rsm:ExchangedDocument/ram:ID"}},
+    // seller's city
     {InvoiceCell::SellerCity,
      "L12",
      ReadAs::Text,
-     "seller's city",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:PostalTradeAddress/ram:CityName"}},
-    {InvoiceCell::HeaderTextFirstLine, "B25", ReadAs::Text, "header text, first line", {}},
-    {InvoiceCell::HeaderTextSecondLine, "B26", ReadAs::Text, "header text, second line", {}},
-    {InvoiceCell::FooterText, "B43", ReadAs::Text, "footer text, first line", {}},
-    {InvoiceCell::FooterLine1, "B45", ReadAs::Text, "footer line", {}},
-    {InvoiceCell::IbanLine, "B46", ReadAs::Text, "footer line written before the IBAN", {}},
+    // header text, first line
+    {InvoiceCell::HeaderTextFirstLine, "B25", ReadAs::Text, {}},
+    // header text, second line
+    {InvoiceCell::HeaderTextSecondLine, "B26", ReadAs::Text, {}},
+    // footer text, first line
+    {InvoiceCell::FooterText, "B43", ReadAs::Text, {}},
+    // footer line
+    {InvoiceCell::FooterLine1, "B45", ReadAs::Text, {}},
+    // footer line written before the IBAN
+    {InvoiceCell::IbanLine, "B46", ReadAs::Text, {}},
+    // IBAN of the seller's account
     {InvoiceCell::Iban,
      "C46",
      ReadAs::Text,
-     "IBAN of the seller's account",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementPaymentMeans/ram:PayeePartyCreditorFinancialAccount/"
       "ram:IBANID"}},
-    {InvoiceCell::BicLine, "B47", ReadAs::Text, "footer line written before the BIC", {}},
+    // footer line written before the BIC
+    {InvoiceCell::BicLine, "B47", ReadAs::Text, {}},
+    // BIC of the seller's bank
     {InvoiceCell::Bic,
      "C47",
      ReadAs::Text,
-     "BIC of the seller's bank",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementPaymentMeans/ram:PayeeSpecifiedCreditorFinancialInstitution/"
       "ram:BICID"}},
-    {InvoiceCell::FooterLine2, "B48", ReadAs::Text, "footer line", {}},
-    {InvoiceCell::AccountNameLine,
-     "B49",
-     ReadAs::Text,
-     "footer line written before the account name",
-     {}},
+    // footer line
+    {InvoiceCell::FooterLine2, "B48", ReadAs::Text, {}},
+    // footer line written before the account name
+    {InvoiceCell::AccountNameLine, "B49", ReadAs::Text, {}},
+    // name of the seller's account
     {InvoiceCell::AccountName,
      "C49",
      ReadAs::Text,
-     "name of the seller's account",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradeSettlementPaymentMeans/ram:PayeePartyCreditorFinancialAccount/"
       "ram:AccountName"}},
-    {InvoiceCell::FooterLine3, "B51", ReadAs::Text, "footer line", {}},
-    {InvoiceCell::FooterLine4, "B53", ReadAs::Text, "footer line", {}},
-    {InvoiceCell::FooterLine5, "B55", ReadAs::Text, "footer line, written trimmed", {}},
-    {InvoiceCell::LastFooterLine, "B56", ReadAs::Text, "last footer line", {}},
+    // footer line
+    {InvoiceCell::FooterLine3, "B51", ReadAs::Text, {}},
+    // footer line
+    {InvoiceCell::FooterLine4, "B53", ReadAs::Text, {}},
+    // footer line, written trimmed
+    {InvoiceCell::FooterLine5, "B55", ReadAs::Text, {}},
+    // last footer line
+    {InvoiceCell::LastFooterLine, "B56", ReadAs::Text, {}},
+    // Leitweg-ID, the buyer's routing identifier (XRechnung only)
     {InvoiceCell::LeitwegId,
      "E24",
      ReadAs::Text,
-     "Leitweg-ID, the buyer's routing identifier (XRechnung only)",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerReference"}},
+    // seller's e-mail address
     {InvoiceCell::SellerEmail,
      "J18",
      ReadAs::Text,
-     "seller's e-mail address",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:DefinedTradeContact/ram:EmailURIUniversalCommunication/ram:URIID",
       "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:URIUniversalCommunication/ram:URIID"}},
+    // seller's post code
     {InvoiceCell::SellerPostcode,
      "K12",
      ReadAs::Text,
-     "seller's post code",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:PostalTradeAddress/ram:PostcodeCode"}},
+    // seller's street line
     {InvoiceCell::SellerStreet,
      "J11",
      ReadAs::Text,
-     "seller's street line",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/"
       "ram:PostalTradeAddress/ram:LineOne"}},
+    // customer number, the buyer's identifier
     {InvoiceCell::CustomerNumber,
      "E23",
      ReadAs::Text,
-     "customer number, the buyer's identifier",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:ID"}},
+    // buyer's contact person
     {InvoiceCell::BuyerContactPerson,
      "B10",
      ReadAs::Text,
-     "buyer's contact person",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:DefinedTradeContact/ram:PersonName"}},
+    // buyer's e-mail address
     {InvoiceCell::BuyerEmail,
      "H24",
      ReadAs::Text,
-     "buyer's e-mail address",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:DefinedTradeContact/ram:EmailURIUniversalCommunication/ram:URIID",
       "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:URIUniversalCommunication/ram:URIID"}},
+    // buyer's post code
     {InvoiceCell::BuyerPostcode,
      "B12",
      ReadAs::Text,
-     "buyer's post code",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:PostalTradeAddress/ram:PostcodeCode"}},
+    // buyer's street line
     {InvoiceCell::BuyerStreet,
      "B11",
      ReadAs::Text,
-     "buyer's street line",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:PostalTradeAddress/ram:LineOne"}},
+    // buyer's city
     {InvoiceCell::BuyerCity,
      "C12",
      ReadAs::Text,
-     "buyer's city",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:PostalTradeAddress/ram:CityName"}},
+    // buyer's VAT identifier
     {InvoiceCell::BuyerVatId,
      "K23",
      ReadAs::Text,
-     "buyer's VAT identifier",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeAgreement/ram:BuyerTradeParty/"
       "ram:SpecifiedTaxRegistration/ram:ID"}},
+    // delivery date
     {InvoiceCell::DeliveryDate,
      "J22",
      ReadAs::DateInText,
-     "delivery date",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeDelivery/"
       "ram:ActualDeliverySupplyChainEvent/ram:OccurrenceDateTime/udt:DateTimeString"}},
+    // invoice currency code
     {InvoiceCell::CurrencyCode,
      "E22",
      ReadAs::Text,
-     "invoice currency code",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:InvoiceCurrencyCode"}},
+    // VAT rate in percent
     {InvoiceCell::VatRate,
      "C38",
      ReadAs::Number,
-     "VAT rate in percent",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/ram:ApplicableTradeTax/"
       "ram:RateApplicablePercent"}},
+    // payment due date
     {InvoiceCell::DueDate,
      "B42",
      ReadAs::DateInText,
-     "payment due date",
      {"rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement/"
       "ram:SpecifiedTradePaymentTerms/ram:DueDateDateTime/udt:DateTimeString"}},
 };
@@ -322,7 +323,6 @@ enum class BlockRow { Data, Note };
 struct PositionCell {
     char column;
     BlockRow row;
-    const char *meaning;
     // The elements of the block's line item that the cell gives, as paths
     // from the line item (LineItemElement).
     const char *elements[2];
@@ -335,36 +335,28 @@ inline constexpr const char *LineItemElement =
 namespace PositionCells
 {
 inline constexpr PositionCell LineNumber{
-    'A', BlockRow::Data, "line number", {"ram:AssociatedDocumentLineDocument/ram:LineID"}};
+    'A', BlockRow::Data, {"ram:AssociatedDocumentLineDocument/ram:LineID"}};
 inline constexpr PositionCell Quantity{
-    'B', BlockRow::Data, "quantity", {"ram:SpecifiedLineTradeDelivery/ram:BilledQuantity"}};
-inline constexpr PositionCell SellerItemNumber{'D',
-                                               BlockRow::Data,
-                                               "seller's item number",
-                                               {"ram:SpecifiedTradeProduct/ram:SellerAssignedID"}};
-inline constexpr PositionCell ItemName{
-    'E', BlockRow::Data, "item name", {"ram:SpecifiedTradeProduct/ram:Name"}};
+    'B', BlockRow::Data, {"ram:SpecifiedLineTradeDelivery/ram:BilledQuantity"}};
+inline constexpr PositionCell SellerItemNumber{
+    'D', BlockRow::Data, {"ram:SpecifiedTradeProduct/ram:SellerAssignedID"}};
+inline constexpr PositionCell ItemName{'E', BlockRow::Data, {"ram:SpecifiedTradeProduct/ram:Name"}};
 inline constexpr PositionCell ItemDescription{
-    'E',
-    BlockRow::Note,
-    "item description",
-    {"ram:AssociatedDocumentLineDocument/ram:IncludedNote/ram:Content"}};
+    'E', BlockRow::Note, {"ram:AssociatedDocumentLineDocument/ram:IncludedNote/ram:Content"}};
 inline constexpr PositionCell UnitPrice{
     'J',
     BlockRow::Data,
-    "net unit price",
     {"ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:ChargeAmount",
      "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount"}};
 inline constexpr PositionCell LineTotal{
     'K',
     BlockRow::Data,
-    "line total",
     {"ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeSettlementLineMonetarySummation/"
      "ram:LineTotalAmount"}};
+// In percent.
 inline constexpr PositionCell VatRate{
     'L',
     BlockRow::Data,
-    "VAT rate in percent",
     {"ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:RateApplicablePercent"}};
 
 // Every cell of a block, in the order of the columns.

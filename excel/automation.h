@@ -8,7 +8,10 @@
 // Every operation may fail - the application has gone, a name or address is
 // wrong, a sheet is protected, a call did not return in time - and then
 // throws excel::Error with a message a user can read. All calls are made
-// from the user-interface thread and return when the work is done.
+// from the user-interface thread and return when the work is done or the
+// application has not answered within the backend's call timeout. An
+// application that shows the user a window is never ended for not
+// answering: the call fails, and the objects work again once it answers.
 
 #include "error.h"
 #include "variant.h"
@@ -139,6 +142,14 @@ struct WindowInfo {
     bool visible = false;
 };
 
+// The top-level windows of the application's instances.
+struct TopLevelWindows {
+    std::vector<WindowInfo> windows;
+    // False when an instance did not answer within a short wait (it is busy
+    // or stopped): its windows are not listed, and it may still show some.
+    bool complete = true;
+};
+
 // The spreadsheet program itself: starts application instances and tells
 // which of its windows are on the desktop.
 class Automation
@@ -148,9 +159,10 @@ public:
     // A new application instance, as CreateOleObject("Excel.Application").
     virtual std::shared_ptr<Application> createApplication() = 0;
     // The top-level windows of every instance this process started that is
-    // still running. Starts nothing and never throws: an instance that
-    // cannot be asked has no windows.
-    virtual std::vector<WindowInfo> topLevelWindows() = 0;
+    // still running. Starts nothing, never throws, and keeps the caller
+    // waiting a fraction of a second at most: an instance that has not
+    // answered by then is left out, and the list is not complete.
+    virtual TopLevelWindows topLevelWindows() = 0;
     // What the application's window titles carry after the document name,
     // "- Excel" for Excel.
     virtual QString windowTitleMark() const = 0;

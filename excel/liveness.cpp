@@ -14,14 +14,20 @@ bool titleCarriesMark(const QString &title, const QString &mark)
     return title.left(TitleBufferChars).contains(mark, Qt::CaseSensitive);
 }
 
-bool isSpreadsheetWindowOpen(Automation &automation)
+SpreadsheetWindow spreadsheetWindow(Automation &automation)
 {
     const QString mark = automation.windowTitleMark();
-    for (const WindowInfo &window : automation.topLevelWindows()) {
+    const TopLevelWindows found = automation.topLevelWindows();
+    for (const WindowInfo &window : found.windows) {
         if (window.visible && titleCarriesMark(window.title, mark))
-            return true;
+            return SpreadsheetWindow::Shown;
     }
-    return false;
+    return found.complete ? SpreadsheetWindow::NotShown : SpreadsheetWindow::Unknown;
+}
+
+bool isSpreadsheetWindowOpen(Automation &automation)
+{
+    return spreadsheetWindow(automation) != SpreadsheetWindow::NotShown;
 }
 
 void cleanupExcel(References refs)

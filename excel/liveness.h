@@ -11,8 +11,14 @@ namespace excel
 // compared case-sensitively.
 bool titleCarriesMark(const QString &title, const QString &mark);
 
-// True when a visible top-level window of the application carries the
-// automation's title mark. Starts nothing.
+// Whether a visible top-level window of the application carries the
+// automation's title mark: Unknown when none does but an instance did not
+// answer in time, as its windows may still show. Starts nothing, and waits
+// as briefly as Automation::topLevelWindows.
+enum class SpreadsheetWindow { Shown, NotShown, Unknown };
+SpreadsheetWindow spreadsheetWindow(Automation &automation);
+
+// True unless it is known that no such window shows.
 bool isSpreadsheetWindowOpen(Automation &automation);
 
 // The four references the main window holds to the application.

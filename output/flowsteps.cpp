@@ -52,7 +52,7 @@ std::optional<QString> ChooseEInvoiceFile(const QString &installFolder, const QS
     }
     const QString folder = installFolder.endsWith(u'/') ? installFolder : installFolder + u'/';
     const QString fileName =
-        folder + QStringLiteral("einvoices/") + prefix + invoiceNumber + QStringLiteral(".xml");
+        folder + shell::EInvoicesFolder + u'/' + prefix + invoiceNumber + QStringLiteral(".xml");
     if (QFileInfo::exists(fileName) &&
         dialogs.messageBox(shell::MessageKind::Warning, OverwriteQuestion,
                            shell::MessageButtons::YesNo) == shell::MessageAnswer::No)

@@ -35,9 +35,9 @@ void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
         // The folder is joined as it is: a doubled "/" names the same file.
         const QString attachFolder = shell::readRegistryString(
             services.registry, shell::machineKeyPath(shell::AttachToolKey),
-            shell::AttachToolProgram);
+            shell::AttachToolValue);
         if (attachFolder.isEmpty() ||
-            !QFileInfo(attachFolder + u'/' + shell::AttachToolProgram).isFile()) {
+            !QFileInfo(attachFolder + u'/' + shell::AttachToolValue).isFile()) {
             show(MessageKind::Information, AttachToolMissing);
             services.desktop.openUrl(shell::settings::AttachToolDownloadPage);
             return;

@@ -10,8 +10,6 @@ namespace positions
 namespace
 {
 
-const QString InvoiceSheetName = QStringLiteral("Invoice");
-const QString InvoiceNetTotal = QStringLiteral("L36");
 const QString ModelBlock = QStringLiteral("A2:L7");
 const QString ModelLineTotal = QStringLiteral("K5");
 const QString DefaultPrintArea = QStringLiteral("$A$1:$Z$50");
@@ -50,7 +48,8 @@ bool pageHoldsBlock(excel::Worksheet &sheet, qint32 row, qint32 limitRow, double
 } // namespace
 
 void addPositionBlock(excel::Application &application, excel::Workbook &workbook,
-                      Clipboard &clipboard, qint32 &nextPasteRow, qint32 &positions)
+                      Clipboard &clipboard, const TotalCell &total, qint32 &nextPasteRow,
+                      qint32 &positions)
 {
     const qint32 row = nextPasteRow;
     const std::shared_ptr<excel::Worksheet> sheet = workbook.worksheets(SheetName);
@@ -103,12 +102,12 @@ void addPositionBlock(excel::Application &application, excel::Workbook &workbook
         sheet->range(address)->pasteSpecial(excel::xlPasteFormats);
 
     const QString netTotal = QStringLiteral("=") + SheetName + QStringLiteral("!") + sum;
-    if (workbook.worksheets(InvoiceSheetName)->protectContents()) {
-        workbook.worksheets(InvoiceSheetName)->unprotect(NoPassword);
-        workbook.worksheets(InvoiceSheetName)->range(InvoiceNetTotal)->setFormula(netTotal);
-        workbook.worksheets(InvoiceSheetName)->protect(NoPassword);
+    if (workbook.worksheets(total.sheet)->protectContents()) {
+        workbook.worksheets(total.sheet)->unprotect(NoPassword);
+        workbook.worksheets(total.sheet)->range(total.address)->setFormula(netTotal);
+        workbook.worksheets(total.sheet)->protect(NoPassword);
     } else {
-        workbook.worksheets(InvoiceSheetName)->range(InvoiceNetTotal)->setFormula(netTotal);
+        workbook.worksheets(total.sheet)->range(total.address)->setFormula(netTotal);
     }
 
     application.setCutCopyMode(false);

@@ -2,17 +2,24 @@
 
 // Adding a position block: block 1 of the positions sheet (A2:L7) copied with
 // its contents, formats, column widths and row heights into the place of the
-// sum row, numbered, with a new sum row below it that the "Invoice" sheet's
-// net total (L36) refers to.
+// sum row, numbered, with a new sum row below it that a cell of another sheet
+// (the invoice's net total) refers to.
 
 #include "clipboard.h"
 
 #include <automation.h>
 
+#include <QString>
 #include <QtGlobal>
 
 namespace positions
 {
+
+// The cell of another sheet of the workbook that shows the positions' total.
+struct TotalCell {
+    QString sheet;
+    QString address;
+};
 
 // Adds block positions + 1 at row nextPasteRow, the current sum row r, in
 // this order: unprotects the positions sheet if it is protected (empty
@@ -23,7 +30,7 @@ namespace positions
 // then the column widths) and copies block 1's row heights; advances the
 // counters (nextPasteRow += 6, positions += 1); numbers the block in A(r+3);
 // writes the sum row r+6 ("Summe: ", =SUM(K2:K(r+5)), "EUR") in the format of
-// K5; points L36 of "Invoice" at K(r+6), unprotecting and protecting that
+// K5; points the total cell at K(r+6), unprotecting and protecting its
 // sheet again only if it was protected; ends the application's copy mode;
 // protects the positions sheet (empty password); empties the clipboard and
 // waits 300 ms.
@@ -34,6 +41,7 @@ namespace positions
 // the counters have moved on only when the failure came after the row
 // heights were copied.
 void addPositionBlock(excel::Application &application, excel::Workbook &workbook,
-                      Clipboard &clipboard, qint32 &nextPasteRow, qint32 &positions);
+                      Clipboard &clipboard, const TotalCell &total, qint32 &nextPasteRow,
+                      qint32 &positions);
 
 } // namespace positions

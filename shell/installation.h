@@ -10,6 +10,8 @@ namespace shell
 // The machine-wide key under which the tool's install folder is registered.
 inline const QString InstallKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Quillmark");
 inline const QString InstallPathValue = QStringLiteral("Path");
+// The folder of the install folder the e-invoices are written to.
+inline const QString EInvoicesFolder = QStringLiteral("einvoices");
 
 // The machine-wide key under which the e-invoice validator's folder is
 // registered, in the value named after the program file it holds.
@@ -18,10 +20,12 @@ inline const QString ValidatorProgramName = QStringLiteral("PravexPdfValidator.e
 // This tool's validator program, installed beside the tool.
 inline const QString OwnValidatorProgram = QStringLiteral("quillmark-validate");
 
-// The machine-wide key under which the attach tool's folder is registered, in
-// the value named after the program file it holds.
+// The machine-wide key under which the attach tool's folder is registered;
+// the value is named after the program file looked for in that folder.
 inline const QString AttachToolKey = QStringLiteral("SOFTWARE\\WOW6432Node\\Pravex\\Stitchwell");
-inline const QString AttachToolProgram = QStringLiteral("PDFStitchwell.exe");
+inline const QString AttachToolValue = QStringLiteral("PDFStitchwell.exe");
+// This tool's attach tool program, installed beside the tool.
+inline const QString OwnAttachProgram = QStringLiteral("quillmark-attach");
 
 // A machine-wide key as a full path, as readRegistryString takes it.
 inline QString machineKeyPath(const QString &key)
@@ -42,5 +46,13 @@ void registerInstallation(const RegistryFiles &files, const QString &installDir)
 // keeping every other key and value. Throws RegistryError when the link
 // cannot be made or the registry cannot be written.
 void registerValidator(const RegistryFiles &files, const QString &programDir);
+
+// Registers this tool's attach tool as the one the ZUGFeRD flow looks for,
+// as registerValidator does: AttachToolValue in programDir becomes a
+// relative link to OwnAttachProgram there, and programDir the text value
+// AttachToolValue under the machine-wide attach tool key. Throws
+// RegistryError when the link cannot be made or the registry cannot be
+// written.
+void registerAttachTool(const RegistryFiles &files, const QString &programDir);
 
 } // namespace shell

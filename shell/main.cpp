@@ -1,6 +1,7 @@
 #include "paths.h"
 #include "qtclipboard.h"
 #include "qtdesktop.h"
+#include "startup.h"
 #include "tform1.h"
 
 #include <calcautomation.h>
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    shell::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setOrganizationName(QStringLiteral("PravexWorks"));

@@ -1,5 +1,5 @@
-// Run by the install step: registers the installation and this tool's
-// e-invoice validator in the machine-wide registry of the install folder
+// Run by the install step: registers the installation, this tool's
+// e-invoice validator and its attach tool in the machine-wide registry of the install folder
 // given as the only argument.
 
 #include "installation.h"
@@ -24,6 +24,7 @@ int main(int argc, char *argv[])
         const shell::RegistryFiles files = shell::installedRegistryFiles(programDir);
         shell::registerInstallation(files, installDir);
         shell::registerValidator(files, programDir);
+        shell::registerAttachTool(files, programDir);
     } catch (const shell::RegistryError &e) {
         err << e.message() << '\n';
         return 1;

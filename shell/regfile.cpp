@@ -1,5 +1,6 @@
 #include "regfile.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 namespace shell
@@ -17,6 +18,32 @@ bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+// A value name within a section as a hash key: the name compares without
+// regard to case, as sameName does, and views the characters of a string
+// that outlives the key.
+struct FoldedName {
+    int section;
+    QStringView name;
+
+    friend bool operator==(FoldedName a, FoldedName b)
+    {
+        return a.section == b.section && a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+    }
+    friend size_t qHash(FoldedName key, size_t seed)
+    {
+        // The case-folded code points, as the comparison folds them.
+        size_t hash = qHash(key.section, seed);
+        for (qsizetype i = 0; i < key.name.size(); ++i) {
+            char32_t c = key.name[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < key.name.size() &&
+                key.name[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), key.name[++i].unicode());
+            hash ^= QChar::toCaseFolded(c) + 0x9e3779b9 + (hash << 6) + (hash >> 2);
+        }
+        return hash;
+    }
+};
 
 // True when path is ancestor itself or lies below it.
 bool isWithin(const QStringList &path, const QStringList &ancestor)
@@ -60,12 +87,14 @@ QString escaped(const QString &text)
 
 // Reads the quoted text that starts at text[*pos]; leaves *pos behind the
 // closing quote. Only \\ and \" are escapes.
-bool readQuoted(const QString &text, qsizetype *pos, QString *out, QString *why)
+bool readQuoted(QStringView text, qsizetype *pos, QString *out, QString *why)
 {
     qsizetype i = *pos + 1;
+    qsizetype plain = i; // where the run of characters without escapes began
     while (i < text.size()) {
         const QChar c = text[i];
         if (c == u'"') {
+            out->append(text.sliced(plain, i - plain));
             *pos = i + 1;
             return true;
         }
@@ -77,11 +106,12 @@ bool readQuoted(const QString &text, qsizetype *pos, QString *out, QString *why)
                 *why = QStringLiteral("unknown escape \\%1 in a quoted text").arg(next);
                 return false;
             }
+            out->append(text.sliced(plain, i - plain));
             *out += next;
             i += 2;
+            plain = i;
             continue;
         }
-        *out += c;
         ++i;
     }
     *why = QStringLiteral("a quoted text lacks its closing quote");
@@ -116,7 +146,7 @@ QString textOfUtf16(const QByteArray &bytes)
 
 // Decodes the data part of a value line (everything after the '=').
 // *value stays empty for a type the registry does not read.
-bool parseData(const QString &data, std::optional<RegistryValue> *value, QString *why)
+bool parseData(QStringView data, std::optional<RegistryValue> *value, QString *why)
 {
     if (data.startsWith(u'"')) {
         qsizetype pos = 0;
@@ -131,7 +161,7 @@ bool parseData(const QString &data, std::optional<RegistryValue> *value, QString
         return true;
     }
     if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-        const QString digits = data.mid(6).trimmed();
+        const QStringView digits = data.mid(6).trimmed();
         if (digits.size() > 8 || !isHexDigits(digits)) {
             *why = QStringLiteral("\"%1\" is not a dword of up to 8 hex digits").arg(data);
             return false;
@@ -140,11 +170,11 @@ bool parseData(const QString &data, std::optional<RegistryValue> *value, QString
         return true;
     }
     if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-        QString rest = data.mid(3);
+        QStringView rest = data.mid(3);
         int type = RegBinary;
         if (rest.startsWith(u'(')) {
             const qsizetype close = rest.indexOf(u')');
-            const QString typeDigits = close > 0 ? rest.mid(1, close - 1) : QString();
+            const QStringView typeDigits = close > 0 ? rest.mid(1, close - 1) : QStringView();
             if (!isHexDigits(typeDigits) || typeDigits.size() > 8) {
                 *why = QStringLiteral("\"%1\" has no valid hex(type)").arg(data.left(20));
                 return false;
@@ -157,10 +187,10 @@ bool parseData(const QString &data, std::optional<RegistryValue> *value, QString
             return false;
         }
         QByteArray bytes;
-        const QString list = rest.mid(1).trimmed();
+        const QStringView list = rest.mid(1).trimmed();
         if (!list.isEmpty()) {
-            for (const QString &item : list.split(u',')) {
-                const QString digits = item.trimmed();
+            for (const QStringView item : list.split(u',')) {
+                const QStringView digits = item.trimmed();
                 if (digits.size() > 2 || !isHexDigits(digits)) {
                     *why = QStringLiteral("\"%1\" is not a hex byte").arg(digits);
                     return false;
@@ -281,110 +311,144 @@ RegFile::RegFile(RootKey root) : m_root(root) {}
 
 std::optional<RegFile> RegFile::parse(const QByteArray &bytes, RootKey root, QString *error)
 {
-    QString text;
+    RegFile file(root);
     QString why;
-    if (!decodeText(bytes, &text, &why)) {
+    if (!decodeText(bytes, &file.m_source, &why)) {
         *error = why;
         return std::nullopt;
     }
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
-    if (lines.first().trimmed() != kHeader) {
+    // The lines, read one after the other as views of the text, without
+    // their line ends; lineFrom is where the current one starts.
+    const QStringView source(file.m_source);
+    qsizetype next = 0;
+    qsizetype lineFrom = 0;
+    qsizetype lineNumber = 0;
+    const auto nextLine = [&](QStringView *line) {
+        if (next > source.size())
+            return false;
+        lineFrom = next;
+        qsizetype end = source.indexOf(u'\n', next);
+        if (end < 0)
+            end = source.size();
+        next = end + 1;
+        ++lineNumber;
+        *line = source.sliced(lineFrom, end - lineFrom);
+        if (line->endsWith(u'\r'))
+            line->chop(1);
+        return true;
+    };
+    const auto fail = [error](qsizetype number, const QString &reason) {
+        *error = QStringLiteral("line %1: %2").arg(number).arg(reason);
+        return std::nullopt;
+    };
+
+    QStringView line;
+    if (!nextLine(&line) || line.trimmed() != kHeader) {
         *error = QStringLiteral("the first line is not \"%1\"").arg(kHeader);
         return std::nullopt;
     }
 
-    const auto fail = [error](qsizetype index, const QString &reason) {
-        *error = QStringLiteral("line %1: %2").arg(index + 1).arg(reason);
-        return std::nullopt;
-    };
-
-    RegFile file(root);
     const QString rootName = rootKeyName(root);
     int current = -1; // index of the section the lines belong to
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        const QString trimmed = line.trimmed();
+    // Where each key's section and each section's values are, by their
+    // names' case-folded forms, so that reading is linear in the file.
+    QHash<QString, int> sectionOfKey;
+    QHash<FoldedName, qsizetype> entryOfValue;
+    entryOfValue.reserve(source.count(u'\n'));
+    while (nextLine(&line)) {
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
         if (trimmed.startsWith(u';')) {
+            if (current < 0) {
+                file.m_preamble << line.toString();
+                continue;
+            }
             RegEntry comment;
             comment.isComment = true;
-            comment.lines = {line};
-            if (current < 0)
-                file.m_preamble << line;
-            else
-                file.m_sections[current].entries << comment;
+            comment.sourceFrom = lineFrom;
+            comment.sourceLength = line.size();
+            file.m_sections[current].entries << std::move(comment);
             continue;
         }
         if (trimmed.startsWith(u'[')) {
             if (!trimmed.endsWith(u']'))
-                return fail(i, QStringLiteral("a key line lacks its closing ']'"));
-            const QString inner = trimmed.mid(1, trimmed.size() - 2);
+                return fail(lineNumber, QStringLiteral("a key line lacks its closing ']'"));
+            const QStringView inner = trimmed.sliced(1, trimmed.size() - 2);
             if (inner.startsWith(u'-'))
-                return fail(i, QStringLiteral("deleting a key is not allowed in a registry file"));
-            QStringList parts = inner.split(u'\\');
+                return fail(lineNumber,
+                            QStringLiteral("deleting a key is not allowed in a registry file"));
+            QStringList parts;
+            for (const QStringView part : inner.split(u'\\'))
+                parts << part.toString();
             if (!sameName(parts.first(), rootName))
                 return fail(
-                    i, QStringLiteral("the key [%1] does not belong to %2").arg(inner, rootName));
+                    lineNumber,
+                    QStringLiteral("the key [%1] does not belong to %2").arg(inner, rootName));
             parts.removeFirst();
             if (parts.contains(QString()))
-                return fail(i, QStringLiteral("the key [%1] has an empty part").arg(inner));
-            current = file.sectionIndex(parts);
+                return fail(lineNumber,
+                            QStringLiteral("the key [%1] has an empty part").arg(inner));
+            const QString folded = parts.join(u'\\').toCaseFolded();
+            current = sectionOfKey.value(folded, -1);
             if (current < 0) {
                 file.m_sections << RegKeySection{parts, {}};
                 current = int(file.m_sections.size() - 1);
+                sectionOfKey.insert(folded, current);
             }
             continue;
         }
         if (trimmed.startsWith(u'"') || trimmed.startsWith(u'@')) {
+            const qsizetype first = lineNumber;
             if (current < 0)
-                return fail(i, QStringLiteral("a value stands before the first key"));
+                return fail(first, QStringLiteral("a value stands before the first key"));
             RegEntry entry;
-            entry.lines = {line};
+            entry.sourceFrom = lineFrom;
             qsizetype pos = 0;
             if (trimmed.startsWith(u'@')) {
                 pos = 1;
             } else if (!readQuoted(trimmed, &pos, &entry.name, &why)) {
-                return fail(i, why);
+                return fail(first, why);
             } else if (entry.name.isEmpty()) {
-                return fail(i, QStringLiteral("a value has an empty name"));
+                return fail(first, QStringLiteral("a value has an empty name"));
             }
             while (pos < trimmed.size() && trimmed[pos].isSpace())
                 ++pos;
             if (pos >= trimmed.size() || trimmed[pos] != u'=')
-                return fail(i, QStringLiteral("a value name is not followed by '='"));
-            QString data = trimmed.mid(pos + 1).trimmed();
-            const qsizetype first = i;
+                return fail(first, QStringLiteral("a value name is not followed by '='"));
+            QStringView data = trimmed.sliced(pos + 1).trimmed();
+            QString continued; // the data of a value continued on further lines
             if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
                 while (data.endsWith(u'\\')) {
-                    if (++i >= lines.size())
+                    if (continued.isNull())
+                        continued = data.toString();
+                    continued.chop(1);
+                    if (!nextLine(&line))
                         return fail(first, QStringLiteral("a continued value ends the file"));
-                    data.chop(1);
-                    data += lines[i].trimmed();
-                    entry.lines << lines[i];
+                    continued += line.trimmed();
+                    data = continued;
                 }
             }
+            entry.sourceLength = lineFrom + line.size() - entry.sourceFrom;
             if (!parseData(data, &entry.value, &why))
                 return fail(first, why);
             QList<RegEntry> &entries = file.m_sections[current].entries;
-            const auto same = std::find_if(entries.begin(), entries.end(), [&](const RegEntry &e) {
-                return !e.isComment && sameName(e.name, entry.name);
-            });
-            if (same == entries.end()) {
-                entries << entry;
+            const qsizetype same = entryOfValue.value(FoldedName{current, entry.name}, -1);
+            if (same < 0) {
+                // The key views the name's characters, which stay where they
+                // are while the entry lives in the list.
+                entries << std::move(entry);
+                entryOfValue.insert(FoldedName{current, entries.last().name}, entries.size() - 1);
             } else {
                 // A later line for the same name wins, as an import would do.
-                same->value = entry.value;
-                same->lines = entry.lines;
+                entries[same].value = entry.value;
+                entries[same].sourceFrom = entry.sourceFrom;
+                entries[same].sourceLength = entry.sourceLength;
             }
             continue;
         }
         return fail(
-            i,
+            lineNumber,
             QStringLiteral("\"%1\" is neither a key, a value nor a comment").arg(trimmed.left(40)));
     }
     return file;
@@ -404,11 +468,19 @@ QByteArray RegFile::toUtf8() const
             text += u'\\' + part;
         text += QStringLiteral("]\n");
         for (const RegEntry &entry : section.entries) {
-            const QStringList lines = !entry.lines.isEmpty() ? entry.lines
-                                      : entry.value          ? valueLines(entry.name, *entry.value)
-                                                             : QStringList();
-            for (const QString &line : lines)
-                text += line + u'\n';
+            if (entry.sourceLength > 0) {
+                for (QStringView line : QStringView(m_source)
+                                            .sliced(entry.sourceFrom, entry.sourceLength)
+                                            .split(u'\n')) {
+                    if (line.endsWith(u'\r'))
+                        line.chop(1);
+                    text += line;
+                    text += u'\n';
+                }
+            } else if (entry.value) {
+                for (const QString &line : valueLines(entry.name, *entry.value))
+                    text += line + u'\n';
+            }
         }
         text += u'\n';
     }
@@ -506,7 +578,7 @@ void RegFile::setValue(const QStringList &key, const QString &name, const Regist
     for (RegEntry &entry : entries) {
         if (!entry.isComment && sameName(entry.name, name)) {
             entry.value = value;
-            entry.lines.clear();
+            entry.sourceLength = 0;
             return;
         }
     }

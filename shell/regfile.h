@@ -26,10 +26,20 @@ struct RegEntry {
     // Empty for a value of a type the registry does not read (binary,
     // multi-string, ...); such values are kept as read.
     std::optional<RegistryValue> value;
-    // The entry's lines as read, written back unchanged; empty once the
-    // value was changed, then the value is written in the usual form.
-    QStringList lines;
+    // Where the entry's lines (continuation lines included) stand in the
+    // text the file was read from: they are written back unchanged. Empty
+    // once the value was changed; then the value is written in the usual form.
+    qsizetype sourceFrom = 0;
+    qsizetype sourceLength = 0;
 };
+
+} // namespace shell
+
+// Moved in memory as a whole when a list of them grows.
+Q_DECLARE_TYPEINFO(shell::RegEntry, Q_RELOCATABLE_TYPE);
+
+namespace shell
+{
 
 struct RegKeySection {
     // The key's parts below the root, as first written; empty for the root.
@@ -78,6 +88,7 @@ private:
     int insertionIndex(const QStringList &path) const;
 
     RootKey m_root;
+    QString m_source;       // the text the file was read from
     QStringList m_preamble; // comment lines before the first key
     QList<RegKeySection> m_sections;
 };

@@ -99,7 +99,7 @@ struct Registry::Private {
         content; // the root file as last read or written; set while a key is open
     QString lastError;
 
-    void write(const QString &name, const RegistryValue &value);
+    void write(const QList<QPair<QString, RegistryValue>> &values);
     const RegEntry *entry(const QString &name) const
     {
         return content ? content->findValue(key, name) : nullptr;
@@ -108,18 +108,22 @@ struct Registry::Private {
 
 // The file is read again right before the change so that what others wrote
 // since the key was opened is kept. A key deleted meanwhile is made again.
-void Registry::Private::write(const QString &name, const RegistryValue &value)
+void Registry::Private::write(const QList<QPair<QString, RegistryValue>> &values)
 {
-    if (!content)
-        throw RegistryError(QStringLiteral("No registry key is open to write '%1'").arg(name));
-    if (name.contains(u'\n') || name.contains(u'\r'))
-        throw RegistryError(QStringLiteral("The value name '%1' contains a line break").arg(name));
+    for (const auto &[name, value] : values) {
+        if (!content)
+            throw RegistryError(QStringLiteral("No registry key is open to write '%1'").arg(name));
+        if (name.contains(u'\n') || name.contains(u'\r'))
+            throw RegistryError(
+                QStringLiteral("The value name '%1' contains a line break").arg(name));
+    }
     const QString path = rootFilePath(files, root);
     QString error;
     std::optional<RegFile> current = loadRoot(path, root, &error);
     if (!current)
         throw RegistryError(error);
-    current->setValue(key, name, value);
+    for (const auto &[name, value] : values)
+        current->setValue(key, name, value);
     saveRoot(path, *current);
     content = std::move(current);
 }
@@ -207,12 +211,20 @@ qint32 Registry::readInteger(const QString &name) const
 
 void Registry::writeString(const QString &name, const QString &text)
 {
-    d->write(name, RegistryValue{RegistryValue::Type::String, text, 0});
+    d->write({{name, RegistryValue{RegistryValue::Type::String, text, 0}}});
 }
 
 void Registry::writeInteger(const QString &name, qint32 number)
 {
-    d->write(name, RegistryValue{RegistryValue::Type::DWord, {}, number});
+    writeIntegers({{name, number}});
+}
+
+void Registry::writeIntegers(const QList<QPair<QString, qint32>> &numbers)
+{
+    QList<QPair<QString, RegistryValue>> values;
+    for (const auto &[name, number] : numbers)
+        values.append({name, RegistryValue{RegistryValue::Type::DWord, {}, number}});
+    d->write(values);
 }
 
 QString Registry::lastError() const

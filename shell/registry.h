@@ -17,6 +17,8 @@
 
 #include "error.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -84,6 +86,9 @@ public:
     // parsed or written; the old file is then left as it was.
     void writeString(const QString &name, const QString &text);
     void writeInteger(const QString &name, qint32 number);
+    // Several integers at once, in this order, with one save of the file;
+    // nothing is written when one of them cannot be.
+    void writeIntegers(const QList<QPair<QString, qint32>> &numbers);
 
     // The reason the last openKey failed on its root file (unreadable, or
     // creating the key could not be written) or on an invalid path; empty

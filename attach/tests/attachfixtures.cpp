@@ -2,6 +2,7 @@
 
 #include <testfiles.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,7 +26,10 @@ QByteArray postScriptString(const QString &text)
 
 QByteArray printedPdf(const QList<QStringList> &pages)
 {
-    QByteArray ps = "%!PS\n/Helvetica findfont 11 scalefont setfont\n";
+    QByteArray ps = "%!PS\n"
+                    "[ /Title (Rechnung) /Creator (LibreOffice Calc) "
+                    "/CreationDate (D:20260205092955+01'00') /DOCINFO pdfmark\n"
+                    "/Helvetica findfont 11 scalefont setfont\n";
     for (const QStringList &lines : pages) {
         int y = 780;
         for (const QString &line : lines) {
@@ -77,9 +81,18 @@ QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number)
     return text.toUtf8();
 }
 
-ToolRun runTool(const QString &program, const QStringList &arguments)
+void setModified(const QString &file, const QDateTime &time)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file.toStdString();
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime)) << file.toStdString();
+}
+
+ToolRun runTool(const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     ToolRun run;

@@ -4,7 +4,9 @@
 // XML files (the project's own ZUGFeRD documents), and runs of the PDF tools.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,8 @@ namespace attachtest
 {
 
 // A PDF as a printer driver might give it: one page per entry, each line of
-// text in Helvetica, which is not embedded. Made by Ghostscript.
+// text in Helvetica, which is not embedded; titled "Rechnung", made by
+// "LibreOffice Calc" at 2026-02-05 09:29:55 +01:00. Made by Ghostscript.
 QByteArray printedPdf(const QList<QStringList> &pages);
 
 // A printed invoice: its number on the first page among other lines, and
@@ -26,13 +29,18 @@ QByteArray projectXml(const QString &name);
 // The document with rsm:ExchangedDocument's ram:ID replaced by number.
 QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number);
 
+// Gives the file that modification time.
+void setModified(const QString &file, const QDateTime &time);
+
 struct ToolRun {
     int exitCode = -1;
     QByteArray output; // standard output
     QByteArray errors; // standard error
 };
 
-// Runs a program with the arguments (no shell) and waits for it.
-ToolRun runTool(const QString &program, const QStringList &arguments);
+// Runs a program with the arguments (no shell) and waits for it; the
+// environment variables given are set for it.
+ToolRun runTool(const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace attachtest

@@ -106,6 +106,11 @@ struct Fault {
     const char *fault;
 };
 
+void PrintTo(const Fault &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 const Fault Faults[] = {
     {"printedPdfItself", [] { return attachtest::printedInvoice(Number); },
      "The font Helvetica is not embedded."},
@@ -134,6 +139,18 @@ const Fault Faults[] = {
     {"noOutputIntent",
      [] { return changed([](QPDF &pdf) { pdf.getRoot().removeKey("/OutputIntents"); }); },
      "It has no PDF/A output intent"},
+    {"damagedColourProfile",
+     [] {
+         return changed([](QPDF &pdf) {
+             pdf.getRoot()
+                 .getKey("/OutputIntents")
+                 .getArrayItem(0)
+                 .getKey("/DestOutputProfile")
+                 .replaceStreamData(std::string(3000, 'x'), QPDFObjectHandle::newNull(),
+                                    QPDFObjectHandle::newNull());
+         });
+     },
+     "Its output intent's ICC profile is damaged."},
     {"noAssociatedFiles", [] { return changed([](QPDF &pdf) { pdf.getRoot().removeKey("/AF"); }); },
      "The catalog's /AF array does not list factur-x.xml."},
     {"relationshipData",
@@ -279,6 +296,25 @@ TEST_P(HybridFault, isReported)
 
 INSTANTIATE_TEST_SUITE_P(Checks, HybridFault, testing::ValuesIn(Faults),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HybridCheck, damagedBytesAreFaultsNeverErrors)
+{
+    const QByteArray &sound = soundHybrid().pdf;
+    for (int part = 1; part < 20; ++part) {
+        QByteArray damaged = sound;
+        const qsizetype at = sound.size() * part / 20;
+        damaged.replace(at, 300, QByteArray(300, part % 2 ? '\0' : '('));
+        attach::HybridReport report;
+        // Damage inside a font program passes qpdf's check as it passes
+        // ours; what counts here is that a damaged file never throws.
+        EXPECT_NO_THROW(report = attach::checkHybridBytes(damaged, "hybrid.pdf", soundHybrid().xml))
+            << "damaged at " << at;
+    }
+    for (int part = 1; part < 10; ++part)
+        EXPECT_FALSE(
+            attach::checkHybridBytes(sound.left(sound.size() * part / 10), "hybrid.pdf", {})
+                .isSound());
+}
 
 TEST(HybridCheck, comparesWithTheXmlBesideItOrSaysItCouldNot)
 {

@@ -78,9 +78,16 @@ TEST_P(ProjectDocument, becomesAHybridThatPassesTheCheckAndTheToolsReadItsXml)
           "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>",
           "<pdfaSchema:namespaceURI>urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#"
           "</pdfaSchema:namespaceURI>",
-          "<xmp:ModifyDate>2026-02-05T09:30:00+01:00</xmp:ModifyDate>"})
+          "<xmp:ModifyDate>2026-02-05T09:30:00+01:00</xmp:ModifyDate>",
+          "<xmp:CreateDate>2026-02-05T09:29:55+01:00</xmp:CreateDate>",
+          "<xmp:CreatorTool>LibreOffice Calc</xmp:CreatorTool>",
+          "<dc:title><rdf:Alt><rdf:li "
+          "xml:lang=\"x-default\">Rechnung</rdf:li></rdf:Alt></dc:title>"})
         EXPECT_TRUE(meta.output.contains(property)) << property;
-    const auto info = runTool(QStringLiteral("pdfinfo"), {out});
+    // The printer's creation time stays; the modification time is the join's.
+    const auto info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), out});
+    EXPECT_TRUE(info.output.contains("CreationDate:    2026-02-05T09:29:55+01\n"));
+    EXPECT_TRUE(info.output.contains("ModDate:         2026-02-05T09:30:00+01\n"));
     EXPECT_TRUE(
         QString::fromUtf8(info.output).contains(QRegularExpression("PDF version: +1\\.7\n")))
         << info.output.toStdString();
@@ -117,6 +124,11 @@ struct DamagedInput {
     std::function<void(QByteArray &pdf, QByteArray &xml)> damage;
     const char *message;
 };
+
+void PrintTo(const DamagedInput &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 QByteArray encrypted(const QByteArray &pdf, const QString &userPassword)
 {

@@ -104,7 +104,7 @@ TEST(CellMap, namesExactlyTheElementsEachPositionCellGives)
 {
     int serial = 0;
     for (const einvoice::PositionCell *cell : einvoice::PositionCells::All) {
-        SCOPED_TRACE(cell->meaning);
+        SCOPED_TRACE(einvoice::addressOf(*cell, 1).toStdString());
         InvoiceFixture fixture;
         fixture.fillCompleteInvoice();
         ASSERT_GE(fixture.blocks, 2);

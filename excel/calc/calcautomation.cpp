@@ -40,20 +40,21 @@ public:
         return std::make_shared<CalcApplication>(office);
     }
 
-    std::vector<WindowInfo> topLevelWindows() override
+    TopLevelWindows topLevelWindows() override
     {
-        std::vector<WindowInfo> windows;
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.answerWaitMs);
+        TopLevelWindows all;
         for (const std::shared_ptr<OfficeInstance> &office : m_offices) {
             if (!office->isRunning())
                 continue;
-            try {
-                const std::vector<WindowInfo> found = office->windows();
-                windows.insert(windows.end(), found.begin(), found.end());
-            } catch (...) {
-                // An office that cannot be asked has no windows.
-            }
+            const std::optional<std::vector<WindowInfo>> found = office->windows(until);
+            if (found)
+                all.windows.insert(all.windows.end(), found->begin(), found->end());
+            else
+                all.complete = false;
         }
-        return windows;
+        return all;
     }
 
     QString windowTitleMark() const override { return QStringLiteral("- LibreOffice Calc"); }

@@ -31,9 +31,14 @@ struct CalcOptions {
     bool headless = false;
     // Upper bound for starting the office until it answers.
     int startTimeoutMs = 60000;
-    // Upper bound for every operation; an office that has not answered by then
-    // is stopped and the operation fails.
+    // Upper bound for every operation; the operation fails when the office
+    // has not answered by then. An office that never showed the user a window
+    // is stopped then; one that did is left running with the user's work.
     int callTimeoutMs = 60000;
+    // How long asking an office for its windows may keep the caller waiting;
+    // an office that has not answered by then counts as still showing the
+    // windows it has.
+    int answerWaitMs = 300;
     // When set, every operation is counted here (benchmarks).
     std::shared_ptr<CallStatistics> statistics;
 };

@@ -11,6 +11,8 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
@@ -210,13 +212,47 @@ void ApplicationState::activate(const std::shared_ptr<DocumentState> &document)
     documents.push_back(document);
 }
 
-void DocumentState::ensureOpen() const
+void DocumentState::ensureOpen()
 {
     app->office->ensureRunning();
+    const int current = app->office->connection();
+    if (!closed && connection != current) {
+        letGo();
+        Reference<css::container::XEnumeration> open =
+            app->office->desktop()->getComponents()->createEnumeration();
+        while (!document.is() && open->hasMoreElements()) {
+            Reference<css::frame::XModel> model(open->nextElement(), UNO_QUERY);
+            if (model.is() && QUrl(toQString(model->getURL())).toLocalFile() == path)
+                document.set(model, UNO_QUERY);
+        }
+        connection = current;
+        if (!document.is()) {
+            closed = true;
+            app->office->documentClosed(path);
+        }
+    }
     if (closed) {
         throw Error(
             QStringLiteral("The workbook %1 has been closed.").arg(QDir::toNativeSeparators(path)));
     }
+}
+
+Reference<css::sheet::XSpreadsheet> DocumentState::sheet(const QString &name) const
+{
+    return Reference<css::sheet::XSpreadsheet>(document->getSheets()->getByName(toOUString(name)),
+                                               UNO_QUERY_THROW);
+}
+
+Reference<css::table::XCellRange> ApplicationState::copiedRange()
+{
+    copyDocument->ensureOpen();
+    if (copyConnection != copyDocument->connection) {
+        copyRange = copyDocument->sheet(copySheet)->getCellRangeByPosition(
+            copyAddress.StartColumn, copyAddress.StartRow, copyAddress.EndColumn,
+            copyAddress.EndRow);
+        copyConnection = copyDocument->connection;
+    }
+    return copyRange;
 }
 
 sal_Int16 DocumentState::formatType(sal_Int32 key)
@@ -284,9 +320,8 @@ void ensureEditable(const Reference<css::sheet::XSpreadsheet> &sheet,
 // CalcApplication
 
 CalcApplication::CalcApplication(std::shared_ptr<OfficeInstance> office)
-    : m_state(std::make_shared<ApplicationState>())
+    : m_state(std::make_shared<ApplicationState>(std::move(office)))
 {
-    m_state->office = std::move(office);
     m_state->office->setVisible(false);
 }
 
@@ -338,6 +373,8 @@ CalcApplication::~CalcApplication()
 void CalcApplication::setVisible(bool visible)
 {
     OfficeInstance &office = *m_state->office;
+    if (visible)
+        office.markShown();
     office.call(QStringLiteral("The LibreOffice window could not be shown"), [&] {
         onWindowThread(office, [&] {
             Reference<css::container::XIndexAccess> frames(office.desktop()->getFrames(),
@@ -373,8 +410,7 @@ std::shared_ptr<Workbook> CalcApplication::workbooksOpen(const QString &path)
         }
     }
 
-    auto state = std::make_shared<DocumentState>();
-    state->app = m_state;
+    auto state = std::make_shared<DocumentState>(m_state);
     state->path = file.absoluteFilePath();
     m_state->office->ensureRunning();
     m_state->office->removeStaleLock(state->path);
@@ -390,6 +426,7 @@ std::shared_ptr<Workbook> CalcApplication::workbooksOpen(const QString &path)
         }
     }
     m_state->office->call(what, [&] {
+        state->connection = m_state->office->connection();
         std::vector<css::beans::PropertyValue> given = {property("Hidden", Any(!visible))};
         if (visible) {
             given.push_back(property(
@@ -672,86 +709,93 @@ void CalcWorkbook::saveCopyAs(const QString &path)
 
 QString CalcWorksheet::name()
 {
-    return m_state->call(QStringLiteral("The sheet's name could not be read"),
-                         [&] { return sheetName(m_sheet); });
+    return call(QStringLiteral("The sheet's name could not be read"),
+                [&] { return sheetName(m_sheet); });
+}
+
+std::shared_ptr<Range> CalcWorksheet::rangeFoundBy(const QString &what, const QString &label,
+                                                   const RangeFinder &find)
+{
+    Reference<css::table::XCellRange> range;
+    call(what, [&] { range = find(m_sheet); });
+    return std::make_shared<CalcRange>(m_state, m_name, m_sheet, range, find, label);
 }
 
 std::shared_ptr<Range> CalcWorksheet::range(const QString &address)
 {
-    Reference<css::table::XCellRange> range;
-    m_state->call(QStringLiteral("The range %1 could not be found").arg(address), [&] {
-        try {
-            range = m_sheet->getCellRangeByName(toOUString(address));
-        } catch (const css::lang::DisposedException &) {
-            throw;
-        } catch (const css::uno::RuntimeException &) {
-            // The office's answer to an address it cannot read.
-        }
-        if (!range.is())
-            throw Error(QStringLiteral("'%1' is not a valid cell address.").arg(address));
-    });
-    return std::make_shared<CalcRange>(m_state, m_sheet, range,
-                                       m_name + QLatin1Char('!') + address);
+    return rangeFoundBy(
+        QStringLiteral("The range %1 could not be found").arg(address),
+        m_name + QLatin1Char('!') + address,
+        [address](const Reference<css::sheet::XSpreadsheet> &sheet) {
+            Reference<css::table::XCellRange> range;
+            try {
+                range = sheet->getCellRangeByName(toOUString(address));
+            } catch (const css::lang::DisposedException &) {
+                throw;
+            } catch (const css::uno::RuntimeException &) {
+                // The office's answer to an address it cannot read.
+            }
+            if (!range.is())
+                throw Error(QStringLiteral("'%1' is not a valid cell address.").arg(address));
+            return range;
+        });
 }
 
 std::shared_ptr<Range> CalcWorksheet::cells(int row, int column)
 {
     const QString label = QStringLiteral("%1!%2%3").arg(m_name, columnLetters(column - 1)).arg(row);
-    Reference<css::table::XCellRange> range;
-    m_state->call(QStringLiteral("The cell %1 could not be found").arg(label), [&] {
-        try {
-            if (row < 1 || column < 1)
-                throw css::lang::IndexOutOfBoundsException();
-            range = m_sheet->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1);
-        } catch (const css::lang::IndexOutOfBoundsException &) {
-            throw Error(
-                QStringLiteral("There is no cell in row %1, column %2.").arg(row).arg(column));
-        }
-    });
-    return std::make_shared<CalcRange>(m_state, m_sheet, range, label);
+    return rangeFoundBy(
+        QStringLiteral("The cell %1 could not be found").arg(label), label,
+        [row, column](const Reference<css::sheet::XSpreadsheet> &sheet) {
+            try {
+                if (row < 1 || column < 1)
+                    throw css::lang::IndexOutOfBoundsException();
+                return sheet->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1);
+            } catch (const css::lang::IndexOutOfBoundsException &) {
+                throw Error(
+                    QStringLiteral("There is no cell in row %1, column %2.").arg(row).arg(column));
+            }
+        });
 }
 
 int CalcWorksheet::usedRangeRowCount()
 {
-    return m_state->call(
-        QStringLiteral("The used range of sheet '%1' could not be read").arg(m_name), [&] {
-            Reference<css::sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
-            Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
-            Reference<css::sheet::XCellRangeAddressable> where(cursor, UNO_QUERY_THROW);
-            used->gotoStartOfUsedArea(false);
-            const sal_Int32 first = where->getRangeAddress().StartRow;
-            used->gotoEndOfUsedArea(false);
-            const sal_Int32 last = where->getRangeAddress().EndRow;
-            return int(last - first + 1);
-        });
+    return call(QStringLiteral("The used range of sheet '%1' could not be read").arg(m_name), [&] {
+        Reference<css::sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
+        Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+        Reference<css::sheet::XCellRangeAddressable> where(cursor, UNO_QUERY_THROW);
+        used->gotoStartOfUsedArea(false);
+        const sal_Int32 first = where->getRangeAddress().StartRow;
+        used->gotoEndOfUsedArea(false);
+        const sal_Int32 last = where->getRangeAddress().EndRow;
+        return int(last - first + 1);
+    });
 }
 
 std::shared_ptr<Range> CalcWorksheet::rows(int row)
 {
     const QString label = QStringLiteral("%1!%2:%2").arg(m_name).arg(row);
-    Reference<css::table::XCellRange> range;
-    m_state->call(QStringLiteral("The row %1 could not be found").arg(label), [&] {
-        Reference<css::table::XTableRows> rows =
-            Reference<css::table::XColumnRowRange>(m_sheet, UNO_QUERY_THROW)->getRows();
-        if (row < 1 || row > rows->getCount())
-            throw Error(QStringLiteral("There is no row %1.").arg(row));
-        range.set(rows->getByIndex(row - 1), UNO_QUERY_THROW);
-    });
-    return std::make_shared<CalcRange>(m_state, m_sheet, range, label);
+    return rangeFoundBy(
+        QStringLiteral("The row %1 could not be found").arg(label), label,
+        [row](const Reference<css::sheet::XSpreadsheet> &sheet) {
+            Reference<css::table::XTableRows> rows =
+                Reference<css::table::XColumnRowRange>(sheet, UNO_QUERY_THROW)->getRows();
+            if (row < 1 || row > rows->getCount())
+                throw Error(QStringLiteral("There is no row %1.").arg(row));
+            return Reference<css::table::XCellRange>(rows->getByIndex(row - 1), UNO_QUERY_THROW);
+        });
 }
 
 bool CalcWorksheet::protectContents()
 {
-    return m_state->call(
-        QStringLiteral("The protection of sheet '%1' could not be read").arg(m_name), [&] {
-            return bool(
-                Reference<css::util::XProtectable>(m_sheet, UNO_QUERY_THROW)->isProtected());
-        });
+    return call(QStringLiteral("The protection of sheet '%1' could not be read").arg(m_name), [&] {
+        return bool(Reference<css::util::XProtectable>(m_sheet, UNO_QUERY_THROW)->isProtected());
+    });
 }
 
 void CalcWorksheet::protect(const QString &password)
 {
-    m_state->call(QStringLiteral("The sheet '%1' could not be protected").arg(m_name), [&] {
+    call(QStringLiteral("The sheet '%1' could not be protected").arg(m_name), [&] {
         Reference<css::util::XProtectable> protectable(m_sheet, UNO_QUERY_THROW);
         if (!protectable->isProtected())
             protectable->protect(toOUString(password));
@@ -760,36 +804,32 @@ void CalcWorksheet::protect(const QString &password)
 
 void CalcWorksheet::unprotect(const QString &password)
 {
-    m_state->call(
-        QStringLiteral("The protection of sheet '%1' could not be removed").arg(m_name), [&] {
-            Reference<css::util::XProtectable> protectable(m_sheet, UNO_QUERY_THROW);
-            try {
-                protectable->unprotect(toOUString(password));
-            } catch (const css::lang::IllegalArgumentException &) {
-                throw Error(
-                    QStringLiteral("The password for sheet '%1' is not correct.").arg(m_name));
-            }
-            if (protectable->isProtected())
-                throw Error(
-                    QStringLiteral("The password for sheet '%1' is not correct.").arg(m_name));
-        });
+    call(QStringLiteral("The protection of sheet '%1' could not be removed").arg(m_name), [&] {
+        Reference<css::util::XProtectable> protectable(m_sheet, UNO_QUERY_THROW);
+        try {
+            protectable->unprotect(toOUString(password));
+        } catch (const css::lang::IllegalArgumentException &) {
+            throw Error(QStringLiteral("The password for sheet '%1' is not correct.").arg(m_name));
+        }
+        if (protectable->isProtected())
+            throw Error(QStringLiteral("The password for sheet '%1' is not correct.").arg(m_name));
+    });
 }
 
 QString CalcWorksheet::printArea()
 {
-    return m_state->call(
-        QStringLiteral("The print area of sheet '%1' could not be read").arg(m_name), [&] {
-            QStringList areas;
-            for (const css::table::CellRangeAddress &area :
-                 Reference<css::sheet::XPrintAreas>(m_sheet, UNO_QUERY_THROW)->getPrintAreas())
-                areas << absoluteAddress(area);
-            return areas.join(QLatin1Char(','));
-        });
+    return call(QStringLiteral("The print area of sheet '%1' could not be read").arg(m_name), [&] {
+        QStringList areas;
+        for (const css::table::CellRangeAddress &area :
+             Reference<css::sheet::XPrintAreas>(m_sheet, UNO_QUERY_THROW)->getPrintAreas())
+            areas << absoluteAddress(area);
+        return areas.join(QLatin1Char(','));
+    });
 }
 
 void CalcWorksheet::addHPageBreak(int row)
 {
-    m_state->call(QStringLiteral("The page break above row %1 could not be added").arg(row), [&] {
+    call(QStringLiteral("The page break above row %1 could not be added").arg(row), [&] {
         Reference<css::table::XTableRows> rows =
             Reference<css::table::XColumnRowRange>(m_sheet, UNO_QUERY_THROW)->getRows();
         if (row < 1 || row > rows->getCount())
@@ -801,28 +841,26 @@ void CalcWorksheet::addHPageBreak(int row)
 
 int CalcWorksheet::shapesCount()
 {
-    return m_state->call(
-        QStringLiteral("The shapes of sheet '%1' could not be counted").arg(m_name), [&] {
-            Reference<css::container::XIndexAccess> page = shapesOf(m_sheet);
-            return int(page->getCount());
-        });
+    return call(QStringLiteral("The shapes of sheet '%1' could not be counted").arg(m_name), [&] {
+        Reference<css::container::XIndexAccess> page = shapesOf(m_sheet);
+        return int(page->getCount());
+    });
 }
 
 std::shared_ptr<Shape> CalcWorksheet::shapesItem(int index)
 {
     Reference<css::uno::XInterface> shape;
-    m_state->call(
-        QStringLiteral("Shape %1 of sheet '%2' could not be found").arg(index).arg(m_name), [&] {
-            Reference<css::container::XIndexAccess> page = shapesOf(m_sheet);
-            if (index < 1 || index > page->getCount()) {
-                throw Error(QStringLiteral("Sheet '%1' has no shape number %2; it has %3.")
-                                .arg(m_name)
-                                .arg(index)
-                                .arg(page->getCount()));
-            }
-            shape.set(page->getByIndex(index - 1), UNO_QUERY_THROW);
-        });
-    return std::make_shared<CalcShape>(m_state, shape);
+    call(QStringLiteral("Shape %1 of sheet '%2' could not be found").arg(index).arg(m_name), [&] {
+        Reference<css::container::XIndexAccess> page = shapesOf(m_sheet);
+        if (index < 1 || index > page->getCount()) {
+            throw Error(QStringLiteral("Sheet '%1' has no shape number %2; it has %3.")
+                            .arg(m_name)
+                            .arg(index)
+                            .arg(page->getCount()));
+        }
+        shape.set(page->getByIndex(index - 1), UNO_QUERY_THROW);
+    });
+    return std::make_shared<CalcShape>(m_state, m_name, index, shape);
 }
 
 // ---------------------------------------------------------------------------
@@ -836,7 +874,7 @@ css::table::CellRangeAddress CalcRange::address() const
 
 Variant CalcRange::value()
 {
-    return m_state->call(QStringLiteral("The value of %1 could not be read").arg(m_label), [&] {
+    return call(QStringLiteral("The value of %1 could not be read").arg(m_label), [&] {
         if (!m_cell.is()) {
             m_cell = m_range->getCellByPosition(0, 0);
             m_cellProperties.set(m_cell, UNO_QUERY_THROW);
@@ -848,8 +886,14 @@ Variant CalcRange::value()
             const sal_Int16 type = m_state->formatType(key);
             if (type & (css::util::NumberFormat::DATE | css::util::NumberFormat::TIME))
                 return Variant::date(value + m_state->dateOffset);
-            if (type & css::util::NumberFormat::CURRENCY)
-                return Variant::currency(std::llround(value * 10000.0));
+            if (type & css::util::NumberFormat::CURRENCY) {
+                // Beyond the 64-bit fixed-point range of the currency type
+                // the amount is handed out as the number itself.
+                const double tenThousandths = value * 10000.0;
+                if (tenThousandths >= -0x1p63 && tenThousandths < 0x1p63)
+                    return Variant::currency(std::llround(tenThousandths));
+                return Variant::real(value);
+            }
             if (type & css::util::NumberFormat::LOGICAL)
                 return Variant::boolean(value != 0.0);
             return Variant::real(value);
@@ -882,20 +926,19 @@ Variant CalcRange::value()
 
 void CalcRange::setValue(const QString &text)
 {
-    m_state->call(QStringLiteral("%1 could not be changed").arg(m_label),
-                  [&] { putText(text, true); });
+    call(QStringLiteral("%1 could not be changed").arg(m_label), [&] { putText(text, true); });
 }
 
 void CalcRange::setFormula(const QString &formula)
 {
-    m_state->call(QStringLiteral("The formula of %1 could not be set").arg(m_label),
-                  [&] { putText(formula, true); });
+    call(QStringLiteral("The formula of %1 could not be set").arg(m_label),
+         [&] { putText(formula, true); });
 }
 
 void CalcRange::setFormulaLocal(const QString &formula)
 {
-    m_state->call(QStringLiteral("The formula of %1 could not be set").arg(m_label),
-                  [&] { putText(formula, false); });
+    call(QStringLiteral("The formula of %1 could not be set").arg(m_label),
+         [&] { putText(formula, false); });
 }
 
 // Puts text as typed into every cell of the range: a number, a formula (in
@@ -954,21 +997,22 @@ void CalcRange::putFormula(const QString &formula, bool english)
 void CalcRange::copy()
 {
     css::table::CellRangeAddress source;
-    m_state->call(QStringLiteral("%1 could not be copied").arg(m_label),
-                  [&] { source = address(); });
+    call(QStringLiteral("%1 could not be copied").arg(m_label), [&] { source = address(); });
     m_state->app->copyDocument = m_state;
     m_state->app->copyRange = m_range;
     m_state->app->copyAddress = source;
+    m_state->app->copySheet = m_sheetName;
+    m_state->app->copyConnection = m_connection;
 }
 
 void CalcRange::pasteSpecial(int pasteType)
 {
     ApplicationState &app = *m_state->app;
-    if (!app.copyRange.is() || !app.copyDocument || app.copyDocument->closed)
+    if (!app.copyDocument || app.copyDocument->closed)
         throw Error(QStringLiteral("There is nothing copied to paste into %1.").arg(m_label));
     if (pasteType != xlPasteAll && pasteType != xlPasteFormats && pasteType != xlPasteColumnWidths)
         throw Error(QStringLiteral("Paste type %1 is not supported.").arg(pasteType));
-    m_state->call(QStringLiteral("Pasting into %1 failed").arg(m_label), [&] {
+    call(QStringLiteral("Pasting into %1 failed").arg(m_label), [&] {
         const css::table::CellRangeAddress source = app.copyAddress;
         css::table::CellRangeAddress target = address();
         target.EndColumn = target.StartColumn + (source.EndColumn - source.StartColumn);
@@ -1016,11 +1060,12 @@ void CalcRange::pasteFormats(const css::table::CellRangeAddress &target)
 void CalcRange::pasteFormatsHere(const css::table::CellRangeAddress &target)
 {
     ApplicationState &app = *m_state->app;
+    const Reference<css::table::XCellRange> copied = app.copiedRange();
     Reference<css::frame::XDispatchHelper> dispatcher =
         css::frame::DispatchHelper::create(app.office->context());
     Reference<css::frame::XFrame> sourceFrame = frameOf(app.copyDocument->document);
     Reference<css::view::XSelectionSupplier>(sourceFrame->getController(), UNO_QUERY_THROW)
-        ->select(Any(app.copyRange));
+        ->select(Any(copied));
     dispatcher->executeDispatch(
         Reference<css::frame::XDispatchProvider>(sourceFrame, UNO_QUERY_THROW),
         OUString(".uno:Copy"), OUString(), 0, Sequence<css::beans::PropertyValue>());
@@ -1046,7 +1091,7 @@ void CalcRange::pasteColumnWidths(const css::table::CellRangeAddress &target)
 {
     ApplicationState &app = *m_state->app;
     Reference<css::table::XTableColumns> sourceColumns =
-        Reference<css::table::XColumnRowRange>(app.copyRange, UNO_QUERY_THROW)->getColumns();
+        Reference<css::table::XColumnRowRange>(app.copiedRange(), UNO_QUERY_THROW)->getColumns();
     Reference<css::table::XTableColumns> targetColumns =
         Reference<css::table::XColumnRowRange>(m_sheet, UNO_QUERY_THROW)->getColumns();
     for (sal_Int32 i = 0; i < sourceColumns->getCount(); ++i) {
@@ -1061,7 +1106,7 @@ void CalcRange::pasteColumnWidths(const css::table::CellRangeAddress &target)
 
 void CalcRange::clear()
 {
-    m_state->call(QStringLiteral("%1 could not be cleared").arg(m_label), [&] {
+    call(QStringLiteral("%1 could not be cleared").arg(m_label), [&] {
         ensureEditable(m_sheet, m_range);
         using namespace css::sheet::CellFlags;
         Reference<css::sheet::XSheetOperation>(m_range, UNO_QUERY_THROW)
@@ -1072,22 +1117,21 @@ void CalcRange::clear()
 
 double CalcRange::rowHeight()
 {
-    return m_state->call(
-        QStringLiteral("The row height of %1 could not be read").arg(m_label), [&] {
-            Reference<css::table::XTableRows> rows =
-                Reference<css::table::XColumnRowRange>(m_range, UNO_QUERY_THROW)->getRows();
-            sal_Int32 height = 0;
-            Reference<css::beans::XPropertySet>(rows->getByIndex(0), UNO_QUERY_THROW)
-                ->getPropertyValue(OUString("Height")) >>= height;
-            return pointsFromMm100(height);
-        });
+    return call(QStringLiteral("The row height of %1 could not be read").arg(m_label), [&] {
+        Reference<css::table::XTableRows> rows =
+            Reference<css::table::XColumnRowRange>(m_range, UNO_QUERY_THROW)->getRows();
+        sal_Int32 height = 0;
+        Reference<css::beans::XPropertySet>(rows->getByIndex(0), UNO_QUERY_THROW)
+            ->getPropertyValue(OUString("Height")) >>= height;
+        return pointsFromMm100(height);
+    });
 }
 
 void CalcRange::setRowHeight(double points)
 {
     if (!(points >= 0 && points <= 409))
         throw Error(QStringLiteral("A row height of %1 points is not possible.").arg(points));
-    m_state->call(QStringLiteral("The row height of %1 could not be set").arg(m_label), [&] {
+    call(QStringLiteral("The row height of %1 could not be set").arg(m_label), [&] {
         Reference<css::beans::XPropertySet>(
             Reference<css::table::XColumnRowRange>(m_range, UNO_QUERY_THROW)->getRows(),
             UNO_QUERY_THROW)
@@ -1100,10 +1144,15 @@ void CalcRange::setRowHeight(double points)
 
 QString CalcShape::text()
 {
-    return m_state->call(QStringLiteral("The text of a shape could not be read"), [&] {
-        Reference<css::text::XTextRange> text(m_shape, UNO_QUERY);
-        return text.is() ? toQString(text->getString()) : QString();
-    });
+    const auto findAgain = [this] {
+        m_shape.set(shapesOf(m_state->sheet(m_sheetName))->getByIndex(m_index - 1),
+                    UNO_QUERY_THROW);
+    };
+    return m_state->call(QStringLiteral("The text of a shape could not be read"), m_connection,
+                         findAgain, [&] {
+                             Reference<css::text::XTextRange> text(m_shape, UNO_QUERY);
+                             return text.is() ? toQString(text->getString()) : QString();
+                         });
 }
 
 } // namespace excel::calc

@@ -155,16 +155,23 @@ bool orphanOfficeUses(const QString &folder)
 
 } // namespace
 
-// Notices that the bridge to the office has been disposed: the connection
-// broke or the office ended.
+// Notices that a bridge to the office has been disposed: the connection
+// broke, the office ended, or the connection was dropped.
 class OfficeInstance::BridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener>
 {
 public:
-    explicit BridgeListener(std::atomic<bool> &flag) : m_flag(flag) {}
-    void SAL_CALL disposing(const css::lang::EventObject &) override { m_flag = true; }
+    BridgeListener(OfficeInstance &office, int connection)
+        : m_office(office), m_connection(connection)
+    {
+    }
+    void SAL_CALL disposing(const css::lang::EventObject &) override
+    {
+        m_office.bridgeDisposed(m_connection);
+    }
 
 private:
-    std::atomic<bool> &m_flag;
+    OfficeInstance &m_office;
+    const int m_connection;
 };
 
 namespace
@@ -233,13 +240,14 @@ private:
 void OfficeInstance::onMainThread(const std::function<void()> &fn)
 {
     rtl::Reference<MainThreadWork> work(new MainThreadWork(fn));
-    css::awt::AsyncCallback::create(m_context)->addCallback(
+    css::awt::AsyncCallback::create(context())->addCallback(
         css::uno::Reference<css::awt::XCallback>(work.get()), css::uno::Any());
     while (!work->waitFor(WatchInterval)) {
-        if (isRunning())
+        if (isRunning() && !m_bridgeGone)
             continue;
-        // The office has gone. Work that has started fails soon, its calls
-        // finding the connection closed; it must end before fn goes away.
+        // The office has gone or its connection was dropped. Work that has
+        // started fails soon, its calls finding the connection closed; it
+        // must end before fn goes away.
         if (!work->abandon())
             work->waitFor(QuitGrace);
         throw css::lang::DisposedException(OUString("LibreOffice has gone."));
@@ -253,6 +261,7 @@ OfficeInstance::Scope::Scope(OfficeInstance &office) : m_office(office)
     m_office.ensureRunning();
     std::lock_guard lock(m_office.m_mutex);
     if (m_office.m_callDepth++ == 0) {
+        m_office.m_callConnection = m_office.m_connection;
         m_office.m_callStart = steady_clock::now();
         m_office.m_deadline =
             steady_clock::now() + std::chrono::milliseconds(m_office.m_callTimeoutMs);
@@ -264,23 +273,61 @@ OfficeInstance::Scope::Scope(OfficeInstance &office) : m_office(office)
 
 OfficeInstance::Scope::~Scope()
 {
-    std::lock_guard lock(m_office.m_mutex);
-    if (--m_office.m_callDepth == 0) {
-        m_office.m_deadline.reset();
-        if (m_office.m_statistics) {
-            ++m_office.m_statistics->calls;
-            m_office.m_statistics->nanoseconds +=
-                std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now() -
-                                                                     m_office.m_callStart)
-                    .count();
+    bool dropped = false;
+    {
+        std::lock_guard lock(m_office.m_mutex);
+        if (--m_office.m_callDepth == 0) {
+            m_office.m_deadline.reset();
+            if (m_office.m_statistics) {
+                ++m_office.m_statistics->calls;
+                m_office.m_statistics->nanoseconds +=
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now() -
+                                                                         m_office.m_callStart)
+                        .count();
+            }
+            dropped = m_office.m_callConnection == m_office.m_droppedConnection &&
+                      m_office.m_releasedConnection != m_office.m_droppedConnection;
         }
     }
+    // The call has unwound: nothing of it holds a reference any more.
+    if (dropped)
+        m_office.letGoOfReferences();
+}
+
+OfficeReferences::OfficeReferences(std::shared_ptr<OfficeInstance> office)
+    : m_holdersOffice(std::move(office))
+{
+    std::lock_guard lock(m_holdersOffice->m_holdersMutex);
+    m_holdersOffice->m_holders.insert(this);
+}
+
+OfficeReferences::~OfficeReferences()
+{
+    std::lock_guard lock(m_holdersOffice->m_holdersMutex);
+    m_holdersOffice->m_holders.remove(this);
+}
+
+void OfficeInstance::letGoOfReferences()
+{
+    {
+        std::lock_guard lock(m_holdersMutex);
+        for (OfficeReferences *holder : std::as_const(m_holders))
+            holder->letGo();
+    }
+    {
+        std::lock_guard lock(m_bridgeMutex);
+        m_context.clear();
+        m_desktop.clear();
+    }
+    std::lock_guard lock(m_mutex);
+    m_releasedConnection = m_droppedConnection;
 }
 
 OfficeInstance::OfficeInstance(const CalcOptions &options)
     : m_program(options.officeProgram), m_headless(options.headless),
       m_startTimeoutMs(qMax(1, options.startTimeoutMs)),
-      m_callTimeoutMs(qMax(1, options.callTimeoutMs)), m_statistics(options.statistics)
+      m_callTimeoutMs(qMax(1, options.callTimeoutMs)), m_statistics(options.statistics),
+      m_answerWaitMs(qMax(1, options.answerWaitMs))
 {
 }
 
@@ -336,14 +383,22 @@ OfficeInstance::~OfficeInstance()
     {
         std::lock_guard lock(m_mutex);
         m_stopWatching = true;
+        m_stopAsking = true;
     }
     m_wake.notify_all();
+    m_questionAsked.notify_all();
     if (m_watchdog.joinable())
         m_watchdog.join();
+    // A question still waiting for the office returns once the bridge is gone.
     disposeBridge();
-    m_desktop.clear();
-    m_context.clear();
-    m_bridge.clear();
+    if (m_asker.joinable())
+        m_asker.join();
+    {
+        std::lock_guard lock(m_bridgeMutex);
+        m_desktop.clear();
+        m_context.clear();
+        m_bridge.clear();
+    }
     if (!m_detached)
         releaseProfileFolder();
 }
@@ -487,17 +542,7 @@ void OfficeInstance::connect(steady_clock::time_point deadline)
             }
         }
         try {
-            css::uno::Reference<css::connection::XConnection> connection =
-                css::connection::Connector::create(local)->connect(description);
-            css::uno::Reference<css::bridge::XBridge> bridge =
-                css::bridge::BridgeFactory::create(local)->createBridge(OUString(), OUString("urp"),
-                                                                        connection, nullptr);
-            m_bridge = bridge;
-            m_context.set(bridge->getInstance(OUString("StarOffice.ComponentContext")),
-                          css::uno::UNO_QUERY_THROW);
-            m_desktop = css::frame::Desktop::create(m_context);
-            css::uno::Reference<css::lang::XComponent>(bridge, css::uno::UNO_QUERY_THROW)
-                ->addEventListener(new BridgeListener(m_bridgeGone));
+            bridge(css::connection::Connector::create(local)->connect(description), 0);
             m_connected = true;
             recordPipeFiles();
             return;
@@ -506,10 +551,6 @@ void OfficeInstance::connect(steady_clock::time_point deadline)
         } catch (const css::uno::Exception &e) {
             // The office ended or restarted while we connected: the loop
             // above tells which; anything else is a failure.
-            disposeBridge();
-            m_bridge.clear();
-            m_context.clear();
-            m_desktop.clear();
             if (!waitForExit(2s)) {
                 throw Error(QStringLiteral("LibreOffice could not be reached: %1")
                                 .arg(exceptionMessage(e)));
@@ -526,6 +567,139 @@ void OfficeInstance::connect(steady_clock::time_point deadline)
     }
 }
 
+void OfficeInstance::bridge(const css::uno::Reference<css::connection::XConnection> &connection,
+                            int number)
+{
+    css::uno::Reference<css::bridge::XBridge> bridge =
+        css::bridge::BridgeFactory::create(localContext())
+            ->createBridge(OUString(), OUString("urp"), connection, nullptr);
+    bool published = false;
+    {
+        // Published before the office is asked anything, so that disposing
+        // it ends a wait for an office that does not answer.
+        std::lock_guard lock(m_mutex);
+        std::lock_guard bridgeLock(m_bridgeMutex);
+        if (!m_stopAsking) {
+            m_bridge = bridge;
+            published = true;
+        }
+    }
+    try {
+        if (!published)
+            throw css::lang::DisposedException(OUString("The office is being let go."));
+        css::uno::Reference<css::uno::XComponentContext> context(
+            bridge->getInstance(OUString("StarOffice.ComponentContext")),
+            css::uno::UNO_QUERY_THROW);
+        css::uno::Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(context);
+        css::uno::Reference<css::lang::XComponent>(bridge, css::uno::UNO_QUERY_THROW)
+            ->addEventListener(new BridgeListener(*this, number));
+        std::lock_guard bridgeLock(m_bridgeMutex);
+        m_context = context;
+        m_desktop = desktop;
+    } catch (const css::uno::Exception &) {
+        css::uno::Reference<css::lang::XComponent> component(bridge, css::uno::UNO_QUERY);
+        try {
+            if (component.is())
+                component->dispose();
+        } catch (const css::uno::Exception &) {
+        }
+        throw;
+    }
+}
+
+bool OfficeInstance::reconnect()
+{
+    const int number = m_connection + 1;
+    try {
+        bridge(css::connection::Connector::create(localContext())
+                   ->connect(toOUString(QStringLiteral("pipe,name=") + m_pipeName)),
+               number);
+    } catch (const css::uno::Exception &) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    m_connection = number;
+    m_bridgeGone = false;
+    m_dropped = false;
+    return true;
+}
+
+void OfficeInstance::startAskingLocked()
+{
+    if (!m_asker.joinable() && !m_stopAsking)
+        m_asker = std::thread([this] { answerQuestions(); });
+}
+
+void OfficeInstance::answerQuestions()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_questionAsked.wait(
+            lock, [this] { return m_stopAsking || m_questionsAsked > m_questionsAnswered; });
+        if (m_stopAsking)
+            return;
+        const quint64 asked = m_questionsAsked;
+        m_askingSince = steady_clock::now();
+        lock.unlock();
+        std::optional<std::vector<WindowInfo>> answer = listWindows();
+        lock.lock();
+        m_askingSince.reset();
+        m_lastAnswer = std::move(answer);
+        m_questionsAnswered = asked;
+        m_questionAnswered.notify_all();
+    }
+}
+
+std::optional<std::vector<WindowInfo>> OfficeInstance::listWindows()
+{
+    using css::uno::Reference;
+    using css::uno::UNO_QUERY;
+    using css::uno::UNO_QUERY_THROW;
+
+    if (m_dropped) {
+        bool released;
+        {
+            std::lock_guard lock(m_mutex);
+            released = m_releasedConnection == m_droppedConnection;
+        }
+        if (!released || !reconnect())
+            return isRunning() ? std::nullopt : std::optional(std::vector<WindowInfo>());
+    }
+    const Reference<css::frame::XDesktop2> office = desktop();
+    if (!office.is())
+        return std::nullopt;
+    try {
+        std::vector<WindowInfo> windows;
+        Reference<css::container::XIndexAccess> frames(office->getFrames(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
+            Reference<css::frame::XFrame> frame(frames->getByIndex(i), UNO_QUERY);
+            if (!frame.is())
+                continue;
+            WindowInfo info;
+            OUString title;
+            Reference<css::beans::XPropertySet>(frame, UNO_QUERY_THROW)
+                ->getPropertyValue(OUString("Title")) >>= title;
+            info.title = toQString(title);
+            Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY);
+            info.visible = window.is() && window->isVisible();
+            windows.push_back(info);
+        }
+        return windows;
+    } catch (const css::uno::Exception &) {
+        // Gone, dropped meanwhile, or a window closed while it was listed.
+        if (!isRunning())
+            return std::vector<WindowInfo>();
+        return std::nullopt;
+    }
+}
+
+QString OfficeInstance::noAnswerReason() const
+{
+    return QStringLiteral("LibreOffice does not answer; it has been busy for more than %1 seconds. "
+                          "It keeps running with your work: please try again once it responds.")
+        .arg(seconds(m_callTimeoutMs));
+}
+
 void OfficeInstance::watch()
 {
     std::unique_lock lock(m_mutex);
@@ -534,19 +708,34 @@ void OfficeInstance::watch()
     while (!m_stopWatching) {
         m_wake.wait_for(lock, WatchInterval);
         reapLocked();
-        if (!m_reaped && m_deadline && steady_clock::now() > *m_deadline)
-            killLocked(m_deadlineReason);
-        if (m_bridgeGone && !m_gone && !m_closing) {
+        if (!m_reaped && m_deadline && steady_clock::now() > *m_deadline) {
+            if (mayEnd()) {
+                killLocked(m_deadlineReason);
+            } else {
+                // The user's office is left alone: only the connection goes,
+                // which ends the waiting call.
+                m_dropped = true;
+                m_droppedConnection = m_connection;
+                m_deadline.reset();
+                lock.unlock();
+                disposeBridge();
+                lock.lock();
+            }
+        }
+        if (m_bridgeGone && !m_gone && !m_closing && !m_dropped) {
             // The connection broke. Usually the process has ended and is
             // reaped in a moment; if it lives on, it is of no use any more.
             if (!bridgeGoneSince)
                 bridgeGoneSince = steady_clock::now();
             else if (steady_clock::now() - *bridgeGoneSince > BridgeGrace)
                 killLocked(QStringLiteral("The connection to LibreOffice was lost."));
+        } else {
+            bridgeGoneSince.reset();
         }
-        // A call still waits although the office has ended: the connection
-        // was not closed with it (a child process may hold it), so close it.
-        if (m_reaped && m_callDepth > 0 && m_connected && !m_bridgeGone) {
+        // A call or question still waits although the office has ended: the
+        // connection was not closed with it (a child process may hold it),
+        // so close it.
+        if (m_reaped && (m_callDepth > 0 || m_askingSince) && m_connected && !m_bridgeGone) {
             if (!orphanedCallSince) {
                 orphanedCallSince = steady_clock::now();
             } else if (steady_clock::now() - *orphanedCallSince > 1s) {
@@ -708,12 +897,27 @@ bool OfficeInstance::waitForExit(std::chrono::milliseconds limit)
 
 void OfficeInstance::ensureRunning()
 {
-    if (m_bridgeGone && !m_gone)
+    if (m_bridgeGone && !m_gone && !m_dropped)
         settleBrokenConnection();
+    {
+        std::lock_guard lock(m_mutex);
+        reapLocked();
+        if (m_gone)
+            throw Error(m_goneReason);
+        if (!m_dropped) {
+            if (!mayEnd() && m_askingSince &&
+                steady_clock::now() - *m_askingSince > std::chrono::milliseconds(m_callTimeoutMs))
+                throw Error(noAnswerReason());
+            return;
+        }
+    }
+    // Asking for the windows makes the connection anew once the office answers.
+    windows(steady_clock::now() + std::chrono::milliseconds(m_answerWaitMs));
     std::lock_guard lock(m_mutex);
-    reapLocked();
     if (m_gone)
         throw Error(m_goneReason);
+    if (m_dropped)
+        throw Error(noAnswerReason());
 }
 
 void OfficeInstance::settleBrokenConnection()
@@ -729,7 +933,34 @@ bool OfficeInstance::isRunning()
 {
     std::lock_guard lock(m_mutex);
     reapLocked();
-    return !m_gone && !m_bridgeGone;
+    return !m_gone && (!m_bridgeGone || m_dropped);
+}
+
+bool OfficeInstance::mayEnd() const
+{
+    return m_headless || !m_shown;
+}
+
+void OfficeInstance::markShown()
+{
+    m_shown = true;
+}
+
+int OfficeInstance::connection() const
+{
+    return m_connection;
+}
+
+css::uno::Reference<css::uno::XComponentContext> OfficeInstance::context() const
+{
+    std::lock_guard lock(m_bridgeMutex);
+    return m_context;
+}
+
+css::uno::Reference<css::frame::XDesktop2> OfficeInstance::desktop() const
+{
+    std::lock_guard lock(m_bridgeMutex);
+    return m_desktop;
 }
 
 pid_t OfficeInstance::pid()
@@ -763,6 +994,11 @@ bool OfficeInstance::wentAway(Failure kind)
 
 void OfficeInstance::failed(const QString &what, const css::uno::Exception &e, Failure kind)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_callConnection == m_droppedConnection)
+            throw Error(noAnswerReason());
+    }
     if (wentAway(kind)) {
         settleBrokenConnection();
         std::lock_guard lock(m_mutex);
@@ -773,7 +1009,11 @@ void OfficeInstance::failed(const QString &what, const css::uno::Exception &e, F
 
 void OfficeInstance::disposeBridge()
 {
-    css::uno::Reference<css::lang::XComponent> bridge(m_bridge, css::uno::UNO_QUERY);
+    css::uno::Reference<css::lang::XComponent> bridge;
+    {
+        std::lock_guard lock(m_bridgeMutex);
+        bridge.set(m_bridge, css::uno::UNO_QUERY);
+    }
     if (!bridge.is())
         return;
     try {
@@ -788,44 +1028,37 @@ void OfficeInstance::quit()
     shutDown(true);
 }
 
-std::vector<WindowInfo> OfficeInstance::windows()
+void OfficeInstance::bridgeDisposed(int connection)
 {
-    using css::uno::Reference;
-    using css::uno::UNO_QUERY;
-    using css::uno::UNO_QUERY_THROW;
+    if (connection == m_connection)
+        m_bridgeGone = true;
+}
 
-    std::vector<WindowInfo> windows;
-    call(QStringLiteral("The windows of LibreOffice could not be listed"), [&] {
-        Reference<css::container::XIndexAccess> frames(desktop()->getFrames(), UNO_QUERY_THROW);
-        for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
-            Reference<css::frame::XFrame> frame(frames->getByIndex(i), UNO_QUERY);
-            if (!frame.is())
-                continue;
-            WindowInfo info;
-            OUString title;
-            Reference<css::beans::XPropertySet>(frame, UNO_QUERY_THROW)
-                ->getPropertyValue(OUString("Title")) >>= title;
-            info.title = toQString(title);
-            Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY);
-            info.visible = window.is() && window->isVisible();
-            windows.push_back(info);
-        }
-    });
-    return windows;
+std::optional<std::vector<WindowInfo>> OfficeInstance::windows(steady_clock::time_point until)
+{
+    std::unique_lock lock(m_mutex);
+    reapLocked();
+    if (m_gone)
+        return std::vector<WindowInfo>();
+    startAskingLocked();
+    const quint64 question = ++m_questionsAsked;
+    m_questionAsked.notify_one();
+    if (!m_questionAnswered.wait_until(lock, until,
+                                       [&] { return m_questionsAnswered >= question; }))
+        return std::nullopt;
+    return m_lastAnswer;
 }
 
 bool OfficeInstance::showsWindow()
 {
     if (!isRunning())
         return false;
-    try {
-        for (const WindowInfo &window : windows()) {
-            if (window.visible)
-                return true;
-        }
-    } catch (...) {
-    }
-    return false;
+    const std::optional<std::vector<WindowInfo>> found =
+        windows(steady_clock::now() + std::chrono::milliseconds(m_answerWaitMs));
+    if (!found)
+        return true;
+    return std::any_of(found->begin(), found->end(),
+                       [](const WindowInfo &window) { return window.visible; });
 }
 
 void OfficeInstance::detach()
@@ -842,22 +1075,30 @@ void OfficeInstance::shutDown(bool allowTerminate)
         running = !m_reaped && m_pid > 0;
         m_closing = true;
     }
-    if (running && allowTerminate && m_desktop.is() && !m_gone && !m_bridgeGone) {
+    // Only an office that may show the user's work is ever dropped for not
+    // answering; like one whose user kept it open (cancelled a question about
+    // unsaved documents), it is theirs now, and nothing is killed.
+    const auto leaveToUser = [this] {
+        detach();
+        disposeBridge();
+    };
+    if (running && m_dropped)
+        return leaveToUser();
+    const css::uno::Reference<css::frame::XDesktop2> office = desktop();
+    if (running && allowTerminate && office.is() && !m_gone && !m_bridgeGone) {
         bool refused = false;
         try {
             Scope scope(*this);
-            refused = !m_desktop->terminate();
+            refused = !office->terminate();
         } catch (const css::uno::Exception &) {
             // The office usually ends before it answers.
         } catch (const Error &) {
+            // It does not answer, or has gone.
+            if (!mayEnd() && isRunning())
+                return leaveToUser();
         }
-        if (refused) {
-            // The user kept the office open (cancelled a question about
-            // unsaved documents): it is theirs now, and nothing is killed.
-            detach();
-            disposeBridge();
-            return;
-        }
+        if (refused || m_dropped)
+            return leaveToUser();
         running = !waitForExit(std::chrono::milliseconds(qMin<qint64>(m_callTimeoutMs, 10000)));
     }
     if (running) {

@@ -8,6 +8,7 @@
 #include "uno.h"
 
 #include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
@@ -35,6 +36,29 @@ class QLockFile;
 namespace excel::calc
 {
 
+class OfficeInstance;
+
+// Something that keeps references to objects of an office between calls.
+// When the connection to the office has been dropped, every such holder lets
+// go of its references before the office is connected anew: a reference that
+// outlived its connection would otherwise be handed out again, dead, by the
+// new connection for an object of the same identity. Made, used and ended on
+// the user-interface thread.
+class OfficeReferences
+{
+public:
+    explicit OfficeReferences(std::shared_ptr<OfficeInstance> office);
+    virtual ~OfficeReferences();
+    OfficeReferences(const OfficeReferences &) = delete;
+    OfficeReferences &operator=(const OfficeReferences &) = delete;
+
+    // Lets go of every reference into the office.
+    virtual void letGo() = 0;
+
+private:
+    std::shared_ptr<OfficeInstance> m_holdersOffice;
+};
+
 class OfficeInstance
 {
 public:
@@ -50,11 +74,17 @@ public:
     OfficeInstance(const OfficeInstance &) = delete;
     OfficeInstance &operator=(const OfficeInstance &) = delete;
 
-    // Runs fn as one operation on the office. Fails at once with the reason
-    // when the office has gone; otherwise stops the office when fn has not
-    // returned within the call timeout. A UNO exception escaping fn becomes
-    // excel::Error: the reason the office went away when that is what
-    // happened, else "<what>: <the office's message>".
+    // Runs fn as one operation on the office, from the user-interface thread.
+    // Fails at once with the reason when the office has gone, and with
+    // "LibreOffice does not answer ..." while it is known not to answer.
+    // When fn has not returned within the call timeout, an office that may
+    // be ended (see mayEnd) is stopped; any other is left running with its
+    // documents: the connection to it is dropped, which fails fn with "does
+    // not answer", and made anew once the office answers again (objects found
+    // through the old connection must then be found again; see connection).
+    // A UNO exception escaping fn becomes excel::Error: the reason the office
+    // went away or does not answer when that is what happened, else
+    // "<what>: <the office's message>".
     template <typename F> auto call(const QString &what, F &&fn) -> decltype(fn())
     {
         Scope scope(*this);
@@ -76,11 +106,25 @@ public:
     // an office that goes away meanwhile fails it like any other call.
     void onMainThread(const std::function<void()> &fn);
 
-    // Throws excel::Error with the reason when the office has gone.
+    // Throws excel::Error with the reason when the office has gone, or when
+    // it does not answer: its connection was dropped and could not be made
+    // anew within the answer wait, or (for an office that may not be ended)
+    // a question about its windows has waited longer than the call timeout.
     void ensureRunning();
     // False once the office process ended, was stopped or its connection
-    // broke. Never blocks.
+    // broke by itself; an office whose connection was dropped because it did
+    // not answer still runs. Never blocks.
     bool isRunning();
+
+    // True while the office may be ended when a call to it does not return in
+    // time: it runs headless, or it has never been asked to show a window.
+    bool mayEnd() const;
+    // From now on the office may show the user windows, and with them work
+    // the user has not saved: it is never ended for not answering.
+    void markShown();
+    // The number of the connection to the office: it grows each time the
+    // connection is made anew after it was dropped.
+    int connection() const;
 
     // Asks the office to terminate, kills it when it has not ended within a
     // bounded wait, and reaps it. Later operations fail with "closed".
@@ -106,15 +150,22 @@ public:
 
     // Whether documents are shown: the visibility the application was given.
     bool visible() const { return m_visible; }
-    // The office's top-level windows (frames) with their titles and whether
-    // they show. Throws excel::Error when the office cannot be asked.
-    std::vector<WindowInfo> windows();
-    // Whether a window of the office shows now; false when it cannot be asked.
+    // Asks the office, on a thread of its own, for its top-level windows
+    // (frames) with their titles and whether they show; a connection that was
+    // dropped is made anew first. Returns the answer to a question asked
+    // now: nullopt when the office did not give it by until (it is busy or
+    // stopped; the question stays open, and a later one is answered when the
+    // office answers again), and no windows when the office has gone. Never
+    // throws; the calling thread waits at most until until.
+    std::optional<std::vector<WindowInfo>> windows(std::chrono::steady_clock::time_point until);
+    // Whether a window of the office shows now, asked as windows() does with
+    // the answer wait; an office that does not answer in time counts as
+    // showing the windows it has.
     bool showsWindow();
     void setVisible(bool visible) { m_visible = visible; }
 
-    css::uno::Reference<css::uno::XComponentContext> context() const { return m_context; }
-    css::uno::Reference<css::frame::XDesktop2> desktop() const { return m_desktop; }
+    css::uno::Reference<css::uno::XComponentContext> context() const;
+    css::uno::Reference<css::frame::XDesktop2> desktop() const;
 
 private:
     class Scope
@@ -128,11 +179,32 @@ private:
     };
     class BridgeListener;
     friend class BridgeListener;
+    friend class OfficeReferences;
 
     OfficeInstance(const CalcOptions &options);
 
     void spawn();
     void connect(std::chrono::steady_clock::time_point deadline);
+    // Bridges the connection and finds the office's context and desktop; the
+    // bridge reports its end as connection number. Throws what UNO throws;
+    // the bridge is disposed then.
+    void bridge(const css::uno::Reference<css::connection::XConnection> &connection, int number);
+    // On the asking thread: connects anew to an office whose connection was
+    // dropped. False when it cannot (yet).
+    bool reconnect();
+    // With m_mutex held: starts the asking thread unless it runs.
+    void startAskingLocked();
+    // The asking thread's loop.
+    void answerQuestions();
+    // On the asking thread: the office's windows; nullopt when it does not
+    // answer or cannot be asked.
+    std::optional<std::vector<WindowInfo>> listWindows();
+    // Why a call fails while the office does not answer.
+    QString noAnswerReason() const;
+    // On the user-interface thread, when the call that dropped the connection
+    // has ended: every holder lets go of its references, and so does the
+    // office, which may then be connected anew.
+    void letGoOfReferences();
     void claimProfileFolder(const QString &root);
     void releaseProfileFolder();
 
@@ -151,7 +223,10 @@ private:
     void goneLocked(const QString &reason);
     // Waits until the process has been reaped, up to the given time.
     bool waitForExit(std::chrono::milliseconds limit);
+    // Disposes the current bridge: a call waiting on it returns at once.
     void disposeBridge();
+    // Called by a bridge's listener when that bridge has been disposed.
+    void bridgeDisposed(int connection);
     // After the connection broke: waits a moment for the process to end,
     // then records why the office is gone (killing it if it lives on).
     void settleBrokenConnection();
@@ -184,8 +259,18 @@ private:
     std::atomic<bool> m_gone{false};
     std::atomic<bool> m_bridgeGone{false};
     std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_shown{false};
+    // The connection was dropped because the office did not answer; the
+    // process was left running.
+    std::atomic<bool> m_dropped{false};
+    std::atomic<int> m_connection{0};
+    int m_droppedConnection = -1;
+    // The dropped connection whose references have all been let go of.
+    int m_releasedConnection = -1;
     bool m_closing = false;
     int m_callDepth = 0;
+    // The connection the outermost running call uses.
+    int m_callConnection = 0;
     std::chrono::steady_clock::time_point m_callStart;
     const std::shared_ptr<CallStatistics> m_statistics;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
@@ -193,6 +278,24 @@ private:
     bool m_stopWatching = false;
     std::thread m_watchdog;
 
+    // The questions about the office's windows (guarded by m_mutex): those
+    // asked, those answered, the answer (nullopt: none came), and since when
+    // the one being asked waits.
+    const int m_answerWaitMs;
+    quint64 m_questionsAsked = 0;
+    quint64 m_questionsAnswered = 0;
+    std::optional<std::vector<WindowInfo>> m_lastAnswer;
+    std::optional<std::chrono::steady_clock::time_point> m_askingSince;
+    bool m_stopAsking = false;
+    std::condition_variable m_questionAsked;
+    std::condition_variable m_questionAnswered;
+    std::thread m_asker;
+
+    std::mutex m_holdersMutex;
+    QSet<OfficeReferences *> m_holders;
+
+    // The connection's objects, replaced when it is made anew.
+    mutable std::mutex m_bridgeMutex;
     css::uno::Reference<css::bridge::XBridge> m_bridge;
     css::uno::Reference<css::uno::XComponentContext> m_context;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;

@@ -15,6 +15,7 @@ using excel::Variant;
 using testsupport::FakeCell;
 
 const QString Positions = QStringLiteral("MoreInvoicePositions");
+const positions::TotalCell NetTotal{QStringLiteral("Invoice"), QStringLiteral("L36")};
 
 FakeCell formatted(const Variant &value, const char *format, const char *formula = "")
 {
@@ -82,7 +83,8 @@ protected:
 
     void click()
     {
-        positions::addPositionBlock(*application, *workbook, clipboard, nextPasteRow, blocks);
+        positions::addPositionBlock(*application, *workbook, clipboard, NetTotal, nextPasteRow,
+                                    blocks);
     }
 
     // What the click reported, empty when it went through.

@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "language.h"
+#include "placement.h"
 #include "settings.h"
 
 #include <cellmap.h>
@@ -18,7 +19,9 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 namespace shell
 {
@@ -210,10 +213,10 @@ void TForm1::SaveWindowPlacement()
         if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, true))
             return;
         const QRect frame = frameGeometry();
-        registry.writeInteger(QStringLiteral("PosTop"), frame.top());
-        registry.writeInteger(QStringLiteral("PosLeft"), frame.left());
-        registry.writeInteger(QStringLiteral("PosWidth"), width());
-        registry.writeInteger(QStringLiteral("PosHeight"), height());
+        registry.writeIntegers({{QStringLiteral("PosTop"), frame.top()},
+                                {QStringLiteral("PosLeft"), frame.left()},
+                                {QStringLiteral("PosWidth"), width()},
+                                {QStringLiteral("PosHeight"), height()}});
         registry.closeKey();
     } catch (const RegistryError &) {
         // The window is going away; there is no one left to tell.
@@ -225,15 +228,27 @@ void TForm1::LoadWindowPlacement()
     Registry registry(m_services.registry);
     if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, false))
         return;
+    QPoint topLeft = pos();
+    QSize size = this->size();
+    bool stored = false;
     try {
-        move(x(), registry.readInteger(QStringLiteral("PosTop")));
-        move(registry.readInteger(QStringLiteral("PosLeft")), y());
-        resize(registry.readInteger(QStringLiteral("PosWidth")), height());
-        resize(width(), registry.readInteger(QStringLiteral("PosHeight")));
+        topLeft.setY(registry.readInteger(QStringLiteral("PosTop")));
+        stored = true;
+        topLeft.setX(registry.readInteger(QStringLiteral("PosLeft")));
+        size.setWidth(registry.readInteger(QStringLiteral("PosWidth")));
+        size.setHeight(registry.readInteger(QStringLiteral("PosHeight")));
     } catch (const RegistryError &) {
-        // What was applied stays; the rest keeps the designed values.
+        // What was read counts; the rest keeps the designed values.
     }
     registry.closeKey();
+    // A placement the user could not reach keeps the designed one.
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (!stored || !isReachablePlacement(topLeft, size, screens))
+        return;
+    move(topLeft);
+    resize(size);
 }
 
 void TForm1::runHandler(void (TForm1::*handler)())
@@ -331,8 +346,10 @@ void TForm1::btnNewPositionsClick()
         // the references meanwhile.
         const auto application = FExcelApp;
         const auto workbook = FWorkbook;
-        positions::addPositionBlock(*application, *workbook, m_services.clipboard, FNextPasteRow,
-                                    FPositions);
+        positions::addPositionBlock(
+            *application, *workbook, m_services.clipboard,
+            {einvoice::InvoiceSheetName, einvoice::addressOf(einvoice::InvoiceCell::NetTotal)},
+            FNextPasteRow, FPositions);
     } catch (const std::exception &e) {
         showMessage(MessageKind::Error, QStringLiteral("Error copying: ") + base::errorMessage(e));
     }
@@ -409,7 +426,8 @@ void TForm1::CleanupExcel()
 
 void TForm1::ExcelCheckTimer()
 {
-    if (IsExcelWindowOpen()) {
+    // A spreadsheet that does not answer yet has not been seen to show.
+    if (excel::spreadsheetWindow(m_services.automation) == excel::SpreadsheetWindow::Shown) {
         TimerExcelCheck->stop();
         BringToFrontAndFocus();
     }

@@ -59,28 +59,50 @@ TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
               QByteArray("<x/>"));
 }
 
-TEST_F(Installation, registersTheOwnValidatorWhereTheValidatorCallLooksAndAgainOnReinstall)
+struct OwnProgram {
+    const char *name;
+    void (*registerProgram)(const shell::RegistryFiles &, const QString &);
+    QString key;   // the full path readRegistryString takes
+    QString value; // the program file's name, and the value's
+    QString program;
+};
+
+void PrintTo(const OwnProgram &row, std::ostream *os)
 {
+    *os << row.name;
+}
+
+const OwnProgram OwnPrograms[] = {
+    {"validator", shell::registerValidator, shell::machineKeyPath(shell::ValidatorKey),
+     shell::ValidatorProgramName, shell::OwnValidatorProgram},
+    {"attachTool", shell::registerAttachTool, shell::machineKeyPath(shell::AttachToolKey),
+     shell::AttachToolValue, shell::OwnAttachProgram},
+};
+
+class OwnProgramInstallation : public Installation, public testing::WithParamInterface<OwnProgram>
+{
+};
+
+TEST_P(OwnProgramInstallation, isRegisteredWhereItsCallerLooksAndAgainOnReinstall)
+{
+    const OwnProgram &own = GetParam();
     const QString programDir = dir.filePath(QStringLiteral("quillmark/bin"));
-    shelltest::writeBytes(programDir + QStringLiteral("/quillmark-validate"), "#!/bin/sh\n");
-    QFile::setPermissions(programDir + QStringLiteral("/quillmark-validate"),
+    const QString program = programDir + u'/' + own.program;
+    shelltest::writeBytes(program, "#!/bin/sh\n");
+    QFile::setPermissions(program,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString validatorKey = shell::machineKeyPath(shell::ValidatorKey);
 
     for (int install = 0; install < 2; ++install) {
         SCOPED_TRACE(install);
         shell::registerInstallation(files, installDir);
-        shell::registerValidator(files, programDir);
+        own.registerProgram(files, programDir);
 
-        const QString folder =
-            shell::readRegistryString(files, validatorKey, shell::ValidatorProgramName);
+        const QString folder = shell::readRegistryString(files, own.key, own.value);
         EXPECT_EQ(folder, programDir);
-        const QFileInfo program(folder + QLatin1Char('/') + shell::ValidatorProgramName);
-        EXPECT_TRUE(program.isSymLink());
-        EXPECT_TRUE(program.isFile() && program.isExecutable());
-        EXPECT_EQ(
-            program.canonicalFilePath(),
-            QFileInfo(programDir + QStringLiteral("/quillmark-validate")).canonicalFilePath());
+        const QFileInfo link(folder + u'/' + own.value);
+        EXPECT_TRUE(link.isSymLink());
+        EXPECT_TRUE(link.isFile() && link.isExecutable());
+        EXPECT_EQ(link.canonicalFilePath(), QFileInfo(program).canonicalFilePath());
         EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
                   installDir);
     }
@@ -88,14 +110,17 @@ TEST_F(Installation, registersTheOwnValidatorWhereTheValidatorCallLooksAndAgainO
     // Moved elsewhere as a whole, the relative link still finds its program.
     const QString moved = dir.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().rename(dir.filePath(QStringLiteral("quillmark")), moved));
-    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/") + shell::ValidatorProgramName).isFile());
+    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/") + own.value).isFile());
 }
 
-TEST_F(Installation, aFolderWhereNoLinkCanBeMadeIsReported)
+TEST_P(OwnProgramInstallation, aFolderWhereNoLinkCanBeMadeIsReported)
 {
-    EXPECT_THROW(shell::registerValidator(files, dir.filePath(QStringLiteral("missing/bin"))),
+    EXPECT_THROW(GetParam().registerProgram(files, dir.filePath(QStringLiteral("missing/bin"))),
                  shell::RegistryError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, OwnProgramInstallation, testing::ValuesIn(OwnPrograms),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
 {
@@ -103,6 +128,7 @@ TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
     shelltest::writeBytes(files.localMachine, broken);
 
     EXPECT_THROW(shell::registerInstallation(files, installDir), shell::RegistryError);
+    EXPECT_THROW(shell::registerAttachTool(files, dir.path()), shell::RegistryError);
     EXPECT_EQ(shelltest::readBytes(files.localMachine), broken);
 }
 

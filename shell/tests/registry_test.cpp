@@ -253,6 +253,29 @@ TEST_F(RegistryTest, namesCompareWithoutCaseAndKeepTheirFirstSpelling)
                          "\n"));
 }
 
+TEST_F(RegistryTest, aRepeatedKeyOrValueMergesIntoTheFirstAndTheLaterValueWins)
+{
+    writeBytes(userFile(), "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\A]\r\n\"One\"=\"1\"\r\n\"Two\"=\"2\"\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\B]\r\n\"Keep\"=\"b\"\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\a]\r\n\"ONE\"=\"one again\"\r\n"
+                           "\"Three\"=dword:00000003\r\n");
+    Registry registry(m_files);
+    ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, QStringLiteral("A"), false));
+    EXPECT_EQ(registry.readString(QStringLiteral("one")), QStringLiteral("one again"));
+    EXPECT_EQ(registry.readString(QStringLiteral("Two")), QStringLiteral("2"));
+    EXPECT_EQ(registry.readInteger(QStringLiteral("three")), 3);
+
+    registry.writeString(QStringLiteral("Two"), QStringLiteral("two"));
+    EXPECT_EQ(readBytes(userFile()), QByteArray("Windows Registry Editor Version 5.00\n\n"
+                                                "[HKEY_CURRENT_USER\\A]\n"
+                                                "\"ONE\"=\"one again\"\n"
+                                                "\"Two\"=\"two\"\n"
+                                                "\"Three\"=dword:00000003\n\n"
+                                                "[HKEY_CURRENT_USER\\B]\n"
+                                                "\"Keep\"=\"b\"\n\n"));
+}
+
 TEST_F(RegistryTest, keysExistThroughTheirChildrenAndGetSectionsWhenCreatedBelow)
 {
     const QByteArray original = "Windows Registry Editor Version 5.00\n"

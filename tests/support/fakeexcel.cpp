@@ -166,6 +166,22 @@ QString FakeShape::text()
 
 // --- range ------------------------------------------------------------------
 
+FakeRange::CopiedBlock FakeRange::copiedBlock(const FakeWorksheet &sheet, const CellArea &area)
+{
+    CopiedBlock block;
+    block.rowCount = area.rowCount();
+    block.columnCount = area.columnCount();
+    for (const auto &[position, cell] : sheet.m_cells) {
+        if (contains(area, position.first, position.second))
+            block.cells[{position.first - area.top, position.second - area.left}] = cell;
+    }
+    for (const auto &[column, width] : sheet.m_columnWidths) {
+        if (column >= area.left && column <= area.right)
+            block.columnWidths[column - area.left] = width;
+    }
+    return block;
+}
+
 FakeRange::FakeRange(std::shared_ptr<FakeWorksheet> sheet, CellArea area)
     : m_sheet(std::move(sheet)), m_area(area)
 {
@@ -196,7 +212,8 @@ excel::Variant FakeRange::value()
 
 void FakeRange::put(const QString &text, bool local)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     refuseWhenProtected();
     FakeCell typed;
     if (text.startsWith(u'=')) {
@@ -245,19 +262,7 @@ void FakeRange::copy()
         workbook ? workbook->application() : nullptr;
     if (!application)
         throw excel::Error(QStringLiteral("The workbook is not open in an application"));
-    FakeApplication::Clipboard clipboard;
-    clipboard.rowCount = m_area.rowCount();
-    clipboard.columnCount = m_area.columnCount();
-    for (const auto &[position, cell] : m_sheet->m_cells) {
-        if (contains(m_area, position.first, position.second)) {
-            clipboard.cells[{position.first - m_area.top, position.second - m_area.left}] = cell;
-        }
-    }
-    for (const auto &[column, width] : m_sheet->m_columnWidths) {
-        if (column >= m_area.left && column <= m_area.right)
-            clipboard.columnWidths[column - m_area.left] = width;
-    }
-    application->m_clipboard = std::move(clipboard);
+    application->m_clipboard = FakeApplication::Clipboard{m_sheet, m_area};
 }
 
 void FakeRange::pasteSpecial(int pasteType)
@@ -266,14 +271,16 @@ void FakeRange::pasteSpecial(int pasteType)
     const std::shared_ptr<FakeWorkbook> workbook = m_sheet->workbook();
     const std::shared_ptr<FakeApplication> application =
         workbook ? workbook->application() : nullptr;
-    if (!application || !application->m_clipboard)
+    const std::shared_ptr<FakeWorksheet> source =
+        application && application->m_clipboard ? application->m_clipboard->sheet.lock() : nullptr;
+    if (!source)
         throw excel::Error(QStringLiteral("There is nothing to paste"));
     if (pasteType != excel::xlPasteAll && pasteType != excel::xlPasteFormats &&
         pasteType != excel::xlPasteColumnWidths) {
         throw excel::Error(QStringLiteral("Unsupported paste type %1").arg(pasteType));
     }
     refuseWhenProtected();
-    const FakeApplication::Clipboard &clipboard = *application->m_clipboard;
+    const CopiedBlock clipboard = copiedBlock(*source, application->m_clipboard->area);
     const CellArea target{m_area.top, m_area.left,
                           std::min(kMaxRows, m_area.top + clipboard.rowCount - 1),
                           std::min(kMaxColumns, m_area.left + clipboard.columnCount - 1)};
@@ -697,10 +704,12 @@ std::shared_ptr<excel::Application> FakeAutomation::createApplication()
     return addApplication();
 }
 
-std::vector<excel::WindowInfo> FakeAutomation::topLevelWindows()
+excel::TopLevelWindows FakeAutomation::topLevelWindows()
 {
     m_context->calls << QStringLiteral("Automation.topLevelWindows");
-    return m_windows;
+    if (!m_answering)
+        return {{}, false};
+    return {m_windows, true};
 }
 
 std::shared_ptr<FakeWorkbook> FakeAutomation::addWorkbook(const QString &path)

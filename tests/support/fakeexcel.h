@@ -105,12 +105,12 @@ public:
     void setValue(const QString &text) override;
     void setFormula(const QString &formula) override;
     void setFormulaLocal(const QString &formula) override;
-    // Takes a snapshot of the range's cells and column widths as the
-    // application's clipboard.
+    // Marks the range as the application's clipboard.
     void copy() override;
     // xlPasteAll: values, formulas and formats; xlPasteFormats: formats;
-    // xlPasteColumnWidths: the widths of the copied columns. The copied block
-    // lands with its top-left cell on this range's top-left cell.
+    // xlPasteColumnWidths: the widths of the copied columns, all as the copied
+    // range holds them now. The copied block lands with its top-left cell on
+    // this range's top-left cell.
     void pasteSpecial(int pasteType) override;
     void clear() override;
     double rowHeight() override;
@@ -120,6 +120,15 @@ public:
     std::shared_ptr<FakeWorksheet> sheet() const { return m_sheet; }
 
 private:
+    // What a paste takes from its source, relative to the source's top-left cell.
+    struct CopiedBlock {
+        int rowCount = 1;
+        int columnCount = 1;
+        std::map<std::pair<int, int>, FakeCell> cells;
+        std::map<int, double> columnWidths; // set widths only
+    };
+    static CopiedBlock copiedBlock(const FakeWorksheet &sheet, const CellArea &area);
+
     void enter(const QString &method, QStringList args = {}) const;
     void put(const QString &text, bool local);
     void refuseWhenProtected() const;
@@ -288,10 +297,8 @@ private:
     void enter(const QString &method, QStringList args = {}) const;
 
     struct Clipboard {
-        int rowCount = 1;
-        int columnCount = 1;
-        std::map<std::pair<int, int>, FakeCell> cells; // relative to the top-left cell
-        std::map<int, double> columnWidths;            // relative column, set widths only
+        std::weak_ptr<FakeWorksheet> sheet;
+        CellArea area;
     };
 
     std::shared_ptr<FakeContext> m_context;
@@ -313,8 +320,9 @@ public:
 
     // Counted and logged even when it fails.
     std::shared_ptr<excel::Application> createApplication() override;
-    // The windows set with setWindows; logged, never fails.
-    std::vector<excel::WindowInfo> topLevelWindows() override;
+    // The windows set with setWindows, or none and not complete while the
+    // application does not answer (setAnswering); logged, never fails.
+    excel::TopLevelWindows topLevelWindows() override;
     QString windowTitleMark() const override { return m_titleMark; }
 
     // Set-up and inspection.
@@ -326,6 +334,8 @@ public:
     std::vector<std::shared_ptr<FakeApplication>> applications() const { return m_applications; }
     int createApplicationCount() const { return m_createCount; }
     void setWindows(std::vector<excel::WindowInfo> windows) { m_windows = std::move(windows); }
+    // An application that does not answer when asked for its windows.
+    void setAnswering(bool answering) { m_answering = answering; }
     void setWindowTitleMark(const QString &mark) { m_titleMark = mark; }
 
     // Makes calls fail with excel::Error(message): a call matches when
@@ -345,6 +355,7 @@ private:
     std::shared_ptr<FakeContext> m_context;
     std::vector<std::shared_ptr<FakeApplication>> m_applications;
     std::vector<excel::WindowInfo> m_windows;
+    bool m_answering = true;
     QString m_titleMark = QStringLiteral("- LibreOffice Calc");
     int m_createCount = 0;
 };

@@ -1,13 +1,17 @@
-// The Calc backend against a real headless LibreOffice. One office serves
-// most cases; the cases that end, kill or stop an office start their own.
+// The Calc backend against a real headless LibreOffice: the automation
+// contract (automationcontract.h) and what only Calc does - formulas, formats,
+// files, printers and the office process. One office serves most cases; the
+// cases that end, kill or stop an office start their own.
 
 #include "calcautomation.h"
 #include "calcobjects.h"
 #include "liveness.h"
 #include "testworkbook.h"
 
+#include <automationcontract.h>
 #include <cupsscheduler.h>
 #include <pdftext.h>
+#include <processes.h>
 
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/PrinterServer.hpp>
@@ -93,6 +97,8 @@ public:
         o.headless = true;
         o.startTimeoutMs = 60000;
         o.callTimeoutMs = 30000;
+        // The cases that look at the windows wait for the office's answer.
+        o.answerWaitMs = 30000;
         return o;
     }
 
@@ -135,53 +141,7 @@ bool processExists(pid_t pid)
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
-const char *typeName(Variant::Type type)
-{
-    static const char *names[] = {"Empty",    "Null", "Text",    "Integer", "Double",
-                                  "Currency", "Date", "Boolean", "Error"};
-    return names[int(type)];
-}
-
-} // namespace
-
-std::string describe(const Variant &v)
-{
-    return QStringLiteral("%1(text=%2 real=%3 currency=%4 boolean=%5 error=%6)")
-        .arg(QLatin1String(typeName(v.type())), v.textValue())
-        .arg(v.realValue(), 0, 'g', 12)
-        .arg(v.currencyValue())
-        .arg(v.booleanValue())
-        .arg(v.errorCode())
-        .toStdString();
-}
-
-} // namespace excel::calc::test
-
-namespace excel
-{
-// How gtest shows a Variant in a failure.
-void PrintTo(const Variant &value, std::ostream *os)
-{
-    *os << calc::test::describe(value);
-}
-} // namespace excel
-
-namespace excel::calc::test
-{
-namespace
-{
-
-// Expects fn to throw excel::Error and returns its message.
-template <typename F> QString errorOf(F &&fn)
-{
-    try {
-        fn();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "no excel::Error was thrown";
-    return QString();
-}
+using testsupport::errorOf;
 
 // A property of one cell of an open workbook, read directly over UNO.
 template <typename T>
@@ -201,6 +161,15 @@ T cellProperty(Application &app, Workbook &workbook, const char *sheet, const ch
     return value;
 }
 
+// The contract's workbook in the shared office; each case opens it afresh.
+class CalcBackend
+{
+public:
+    std::shared_ptr<Application> application() { return env().app; }
+    QString workbookPath() const { return env().workbookPath(); }
+    QString missingPath() const { return env().path(QStringLiteral("missing.xlsx")); }
+};
+
 // Cases that start offices of their own or work with other files.
 class CalcOffice : public testing::Test
 {
@@ -208,31 +177,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(env().app) << "the shared office did not start"; }
 };
 
-// Each case opens the test workbook afresh (and never saves it).
-class WorkbookTest : public testing::Test
+// Each case opens the test workbook afresh (and never saves it), as the
+// contract's cases do.
+class WorkbookTest : public testsupport::AutomationContract<CalcBackend>
 {
 protected:
-    void SetUp() override
-    {
-        app = env().app;
-        ASSERT_TRUE(app);
-        workbook = app->workbooksOpen(env().workbookPath());
-        invoice = workbook->worksheets(QStringLiteral("Invoice"));
-        positions = workbook->worksheets(QStringLiteral("MoreInvoicePositions"));
-    }
-
-    void TearDown() override
-    {
-        if (app)
-            app->setCutCopyMode(false);
-        if (workbook) {
-            try {
-                workbook->close(false);
-            } catch (const Error &) {
-            }
-        }
-    }
-
     Reference<css::sheet::XSpreadsheet> unoSheet(const char *name)
     {
         auto document = dynamic_cast<CalcWorkbook &>(*workbook).document();
@@ -272,11 +221,6 @@ protected:
         });
         return width;
     }
-
-    std::shared_ptr<Application> app;
-    std::shared_ptr<Workbook> workbook;
-    std::shared_ptr<Worksheet> invoice;
-    std::shared_ptr<Worksheet> positions;
 };
 
 // ---------------------------------------------------------------------------
@@ -300,6 +244,11 @@ TEST_F(WorkbookTest, ReadsEachKindOfValueAsExcelHandsItOut)
         {"B10", Variant::text(QStringLiteral("Invoice"))},
         {"B11", Variant::real(0.125)}, // a percentage is a number
         {"B12", Variant::error(2042)}, // #N/A
+        // Beyond the currency type's 64-bit range an amount is a Double.
+        {"J2", Variant::currency(-9000000000000000000)},
+        {"J3", Variant::real(12345678901234500.0)},
+        {"J4", Variant::real(1e300)},
+        {"J5", Variant::real(-1e300)},
         {"A20", Variant()},
         {"B2:C3", Variant::real(42)}, // a range gives its top-left cell
     };
@@ -322,23 +271,15 @@ TEST_F(CalcOffice, DatesOfThe1904DateSystemAreOleDates)
     workbook->close(false);
 }
 
-TEST_F(WorkbookTest, SetValueTypesTheTextAsExcelDoes)
+TEST_F(WorkbookTest, SetValueComputesATextThatBeginsWithEquals)
 {
     const struct {
         const char *typed;
         Variant expected;
     } cases[] = {
-        {"42", Variant::real(42)},
-        {"-3.5", Variant::real(-3.5)},
-        {"+.25", Variant::real(0.25)},
-        {"1e3", Variant::real(1000)},
-        {"007", Variant::real(7)},
-        {"3,5", Variant::text(QStringLiteral("3,5"))},
-        {"12 kg", Variant::text(QStringLiteral("12 kg"))},
-        {"RE-2024-001", Variant::text(QStringLiteral("RE-2024-001"))},
         {"=B2*2", Variant::real(84)},
         {"=MoreInvoicePositions!K8+1", Variant::real(22)},
-        {"", Variant()},
+        {"=A1", Variant::text(QStringLiteral("Invoice"))},
     };
     auto cell = invoice->range(QStringLiteral("H1"));
     for (const auto &c : cases) {
@@ -347,9 +288,6 @@ TEST_F(WorkbookTest, SetValueTypesTheTextAsExcelDoes)
         const Variant actual = cell->value();
         EXPECT_EQ(actual, c.expected);
     }
-    // Every cell of a range receives the value.
-    invoice->range(QStringLiteral("H2:I3"))->setValue(QStringLiteral("5"));
-    EXPECT_EQ(invoice->range(QStringLiteral("I3"))->value(), Variant::real(5));
 }
 
 TEST_F(WorkbookTest, SetFormulaSpeaksExcelGrammar)
@@ -462,7 +400,6 @@ TEST_F(WorkbookTest, PasteAllCopiesContentsAdjustedFormulasAndFormats)
     invoice->range(QStringLiteral("C2:D2"))->copy();
     invoice->range(QStringLiteral("F10"))->pasteSpecial(xlPasteAll);
 
-    EXPECT_EQ(invoice->range(QStringLiteral("F10"))->value(), Variant::real(3.14159));
     EXPECT_DOUBLE_EQ(invoice->range(QStringLiteral("G10"))->value().realValue(), 6.28318);
     invoice->range(QStringLiteral("F10"))->setValue(QStringLiteral("5"));
     EXPECT_EQ(invoice->range(QStringLiteral("G10"))->value(), Variant::real(10))
@@ -471,12 +408,6 @@ TEST_F(WorkbookTest, PasteAllCopiesContentsAdjustedFormulasAndFormats)
     EXPECT_EQ(cellProperty<float>("Invoice", "F10", "CharWeight"), css::awt::FontWeight::BOLD);
     EXPECT_EQ(cellProperty<sal_Int32>("Invoice", "F10", "CellBackColor"), 0xFFFF00);
     EXPECT_EQ(formatCode("Invoice", "F10"), QStringLiteral("0.00"));
-
-    // Onto another sheet of the workbook.
-    invoice->range(QStringLiteral("A1"))->copy();
-    positions->range(QStringLiteral("B1"))->pasteSpecial(xlPasteAll);
-    EXPECT_EQ(positions->range(QStringLiteral("B1"))->value(),
-              Variant::text(QStringLiteral("Invoice")));
 }
 
 TEST_F(WorkbookTest, PasteFormatsKeepsTheTargetContents)
@@ -486,7 +417,6 @@ TEST_F(WorkbookTest, PasteFormatsKeepsTheTargetContents)
     invoice->range(QStringLiteral("C2"))->copy();
     target->pasteSpecial(xlPasteFormats);
 
-    EXPECT_EQ(target->value(), Variant::real(7));
     EXPECT_EQ(cellProperty<float>("Invoice", "F12", "CharWeight"), css::awt::FontWeight::BOLD);
     EXPECT_EQ(cellProperty<sal_Int32>("Invoice", "F12", "CellBackColor"), 0xFFFF00);
     EXPECT_EQ(formatCode("Invoice", "F12"), QStringLiteral("0.00"));
@@ -497,7 +427,6 @@ TEST_F(WorkbookTest, PasteFormatsKeepsTheTargetContents)
     positions->range(QStringLiteral("D20:Z30"))->pasteSpecial(xlPasteFormats);
     EXPECT_EQ(cellProperty<sal_Int32>("MoreInvoicePositions", "E20", "CellBackColor"), 0xFFFF00);
     EXPECT_NE(cellProperty<sal_Int32>("MoreInvoicePositions", "F20", "CellBackColor"), 0xFFFF00);
-    EXPECT_EQ(positions->range(QStringLiteral("D20"))->value(), Variant());
 }
 
 TEST_F(WorkbookTest, PasteColumnWidthsChangesOnlyTheWidths)
@@ -509,99 +438,17 @@ TEST_F(WorkbookTest, PasteColumnWidthsChangesOnlyTheWidths)
     positions->range(QStringLiteral("H5"))->pasteSpecial(xlPasteColumnWidths);
     EXPECT_EQ(columnWidth("MoreInvoicePositions", 7), sourceWidth);
     EXPECT_EQ(columnWidth("MoreInvoicePositions", 8), before);
-    EXPECT_EQ(positions->range(QStringLiteral("H5"))->value(), Variant());
 }
 
-TEST_F(WorkbookTest, PasteFailsWithoutACopyOrWithAnUnknownType)
-{
-    auto target = invoice->range(QStringLiteral("F1"));
-    EXPECT_FALSE(errorOf([&] { target->pasteSpecial(xlPasteAll); }).isEmpty());
-
-    invoice->range(QStringLiteral("A1"))->copy();
-    EXPECT_TRUE(errorOf([&] { target->pasteSpecial(-4163); }).contains(QStringLiteral("-4163")));
-
-    app->setCutCopyMode(false);
-    EXPECT_FALSE(errorOf([&] { target->pasteSpecial(xlPasteAll); }).isEmpty());
-    EXPECT_EQ(target->value(), Variant());
-}
-
-TEST_F(WorkbookTest, ClearRemovesContentsAndFormats)
+TEST_F(WorkbookTest, ClearRemovesFormatsToo)
 {
     invoice->range(QStringLiteral("B2:C2"))->clear();
-    EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant());
-    EXPECT_EQ(invoice->range(QStringLiteral("C2"))->value(), Variant());
     EXPECT_NE(cellProperty<float>("Invoice", "C2", "CharWeight"), css::awt::FontWeight::BOLD);
     EXPECT_NE(cellProperty<sal_Int32>("Invoice", "C2", "CellBackColor"), 0xFFFF00);
-    EXPECT_EQ(invoice->range(QStringLiteral("B3"))->value(), Variant::date(44927))
-        << "outside the range";
 }
 
 // ---------------------------------------------------------------------------
 // Sheets
-
-TEST_F(WorkbookTest, RowHeightsInPoints)
-{
-    EXPECT_DOUBLE_EQ(invoice->rows(2)->rowHeight(), 30.0);
-    EXPECT_DOUBLE_EQ(invoice->range(QStringLiteral("C2:D9"))->rowHeight(), 30.0) << "the first row";
-
-    invoice->range(QStringLiteral("A3:B4"))->setRowHeight(25.5);
-    EXPECT_DOUBLE_EQ(invoice->rows(3)->rowHeight(), 25.5);
-    EXPECT_DOUBLE_EQ(invoice->cells(4, 7)->rowHeight(), 25.5);
-    invoice->rows(2)->setRowHeight(18.75);
-    EXPECT_DOUBLE_EQ(invoice->rows(2)->rowHeight(), 18.75);
-    EXPECT_DOUBLE_EQ(invoice->rows(3)->rowHeight(), 25.5);
-    EXPECT_FALSE(errorOf([&] { invoice->rows(2)->setRowHeight(-1); }).isEmpty());
-}
-
-TEST_F(WorkbookTest, ProtectionWithAndWithoutPassword)
-{
-    EXPECT_FALSE(invoice->protectContents());
-    invoice->protect(QString());
-    EXPECT_TRUE(invoice->protectContents());
-    const QString refused =
-        errorOf([&] { invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1")); });
-    EXPECT_TRUE(refused.contains(QStringLiteral("protected"))) << refused.toStdString();
-    EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant::real(42));
-    invoice->unprotect(QString());
-    EXPECT_FALSE(invoice->protectContents());
-
-    invoice->protect(QStringLiteral("pw"));
-    EXPECT_TRUE(invoice->protectContents());
-    EXPECT_TRUE(errorOf([&] {
-                    invoice->unprotect(QStringLiteral("PW"));
-                }).contains(QStringLiteral("password")));
-    EXPECT_TRUE(invoice->protectContents());
-    invoice->unprotect(QStringLiteral("pw"));
-    EXPECT_FALSE(invoice->protectContents());
-    invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1"));
-    EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant::real(1));
-
-    // A sheet that was protected with a password when the workbook was saved.
-    auto locked = workbook->worksheets(QStringLiteral("Locked"));
-    EXPECT_TRUE(locked->protectContents());
-    EXPECT_FALSE(errorOf([&] { locked->unprotect(QStringLiteral("wrong")); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] { locked->range(QStringLiteral("A1"))->clear(); }).isEmpty());
-    locked->unprotect(QStringLiteral("secret"));
-    EXPECT_FALSE(locked->protectContents());
-}
-
-TEST_F(WorkbookTest, PrintAreaAsAbsoluteAddresses)
-{
-    const struct {
-        const char *sheet;
-        const char *area;
-    } cases[] = {
-        {"Invoice", "$A$1:$F$20"},
-        {"Empty", ""},
-        {"Notes", "$A$1:$B$2,$D$4:$E$5"},
-        {"MoreInvoicePositions", "$K$1:$K$8"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.sheet);
-        EXPECT_EQ(workbook->worksheets(QString::fromLatin1(c.sheet))->printArea(),
-                  QString::fromLatin1(c.area));
-    }
-}
 
 TEST_F(WorkbookTest, ManualPageBreakAboveTheRow)
 {
@@ -624,45 +471,10 @@ TEST_F(WorkbookTest, ManualPageBreakAboveTheRow)
     EXPECT_EQ(manualBreaks(), QList<int>());
     invoice->addHPageBreak(15);
     EXPECT_EQ(manualBreaks(), QList<int>{15});
-    EXPECT_FALSE(errorOf([&] { invoice->addHPageBreak(0); }).isEmpty());
 }
 
-TEST_F(WorkbookTest, ShapesAndTheirText)
+TEST_F(WorkbookTest, AFileThatIsNoWorkbookFailsNamingIt)
 {
-    ASSERT_EQ(invoice->shapesCount(), 2);
-    EXPECT_EQ(invoice->shapesItem(1)->text(), QStringLiteral("Bank: Example"));
-    EXPECT_EQ(invoice->shapesItem(2)->text(), QString());
-    EXPECT_EQ(positions->shapesCount(), 0);
-    for (int index : {0, 3})
-        EXPECT_FALSE(errorOf([&] { invoice->shapesItem(index); }).isEmpty()) << index;
-}
-
-TEST_F(WorkbookTest, UsedRangeCountsRowsFromTheFirstUsedRow)
-{
-    auto empty = workbook->worksheets(QStringLiteral("Empty"));
-    EXPECT_EQ(positions->usedRangeRowCount(), 7) << "rows 2 to 8";
-    EXPECT_EQ(invoice->usedRangeRowCount(), 12);
-    EXPECT_EQ(empty->usedRangeRowCount(), 1);
-    empty->range(QStringLiteral("C5"))->setValue(QStringLiteral("a"));
-    empty->cells(9, 2)->setValue(QStringLiteral("b"));
-    EXPECT_EQ(empty->usedRangeRowCount(), 5);
-}
-
-TEST_F(WorkbookTest, WrongNamesAndAddressesFail)
-{
-    EXPECT_TRUE(errorOf([&] {
-                    workbook->worksheets(QStringLiteral("Nope"));
-                }).contains(QStringLiteral("'Nope'")));
-    EXPECT_FALSE(errorOf([&] { invoice->range(QStringLiteral("not an address")); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] { invoice->cells(0, 1); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] { invoice->rows(0); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] {
-                     workbook->selectSheets({QStringLiteral("Invoice"), QStringLiteral("Nope")});
-                 }).isEmpty());
-
-    const QString missing = env().path(QStringLiteral("missing.xlsx"));
-    EXPECT_TRUE(
-        errorOf([&] { app->workbooksOpen(missing); }).contains(QStringLiteral("missing.xlsx")));
     const QString broken = env().path(QStringLiteral("broken.xlsx"));
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -721,16 +533,10 @@ TEST_F(WorkbookTest, SaveCopyAsWritesTheWorkbookAsItIsNow)
     EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant::real(7));
 }
 
-TEST_F(WorkbookTest, ClosedWorkbookRefusesFurtherCalls)
+TEST_F(WorkbookTest, CloseWithoutSavingLeavesTheFileAsItWas)
 {
     invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1"));
-    auto cell = invoice->range(QStringLiteral("B2"));
     workbook->close(false);
-    EXPECT_TRUE(errorOf([&] { cell->value(); }).contains(QStringLiteral("closed")));
-    EXPECT_FALSE(errorOf([&] { invoice->range(QStringLiteral("A1")); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] { workbook->worksheets(QStringLiteral("Invoice")); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] { workbook->close(false); }).isEmpty());
-
     auto again = app->workbooksOpen(env().workbookPath());
     EXPECT_EQ(again->worksheets(QStringLiteral("Invoice"))->range(QStringLiteral("B2"))->value(),
               Variant::real(42))
@@ -833,7 +639,7 @@ TEST_F(WorkbookTest, TopLevelWindowsListTheHiddenDocumentFrame)
     EXPECT_EQ(automation.windowTitleMark(), QStringLiteral("- LibreOffice Calc"));
     const QString title = QStringLiteral("invoice.xlsx - LibreOffice Calc");
     auto find = [&]() -> std::optional<WindowInfo> {
-        for (const WindowInfo &w : automation.topLevelWindows()) {
+        for (const WindowInfo &w : automation.topLevelWindows().windows) {
             if (w.title == title)
                 return w;
         }
@@ -914,7 +720,7 @@ TEST_F(CalcOffice, KilledOfficeFailsTheRunningCallsPromptly)
     later.start();
     EXPECT_EQ(errorOf([&] { cell->value(); }), message);
     EXPECT_FALSE(errorOf([&] { app->setVisible(false); }).isEmpty());
-    for (const WindowInfo &w : env().automation->topLevelWindows())
+    for (const WindowInfo &w : env().automation->topLevelWindows().windows)
         EXPECT_FALSE(w.title.startsWith(QStringLiteral("invoice.xlsx")))
             << "the dead office's window";
     EXPECT_LT(later.elapsed(), 1000);
@@ -954,11 +760,88 @@ TEST_F(CalcOffice, OfficeThatDoesNotAnswerIsStoppedAfterTheCallTimeout)
 
     timer.restart();
     EXPECT_EQ(errorOf([&] { cell->value(); }), message);
-    EXPECT_TRUE(automation->topLevelWindows().empty());
+    EXPECT_TRUE(automation->topLevelWindows().windows.empty());
     EXPECT_LT(timer.elapsed(), 1000);
     for (int i = 0; i < 100 && processExists(pid); ++i)
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(processExists(pid)) << "killed and reaped";
+}
+
+TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    CalcOptions options = env().options();
+    options.headless = false;
+    // Long enough for loading the workbook on a busy machine.
+    options.callTimeoutMs = 8000;
+    options.answerWaitMs = CalcOptions().answerWaitMs;
+    auto automation = createCalcAutomation(options);
+    auto app = automation->createApplication();
+    const pid_t pid = CalcEnvironment::office(*app)->pid();
+    const QString path = env().path(QStringLiteral("stopped.xlsx"));
+    ASSERT_TRUE(QFile::copy(env().workbookPath(), path));
+    app->setVisible(true);
+    auto workbook = app->workbooksOpen(path);
+    auto invoice = workbook->worksheets(QStringLiteral("Invoice"));
+    auto positions = workbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+    auto edited = invoice->range(QStringLiteral("B2"));
+    auto row = positions->rows(8);
+    auto shape = invoice->shapesItem(1);
+    edited->setValue(QStringLiteral("4711")); // the user's unsaved work
+    const double rowHeight = row->rowHeight();
+    invoice->range(QStringLiteral("C2"))->copy();
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    // Asking for the windows comes back at once, and the office counts as
+    // still showing them.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(automation->topLevelWindows().complete);
+    EXPECT_TRUE(isSpreadsheetWindowOpen(*automation));
+    EXPECT_LT(timer.elapsed(), 1500);
+
+    // A call that runs into the timeout fails, saying so; the next one fails
+    // at once.
+    timer.restart();
+    const QString message = errorOf([&] { edited->value(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("LibreOffice does not answer")))
+        << message.toStdString();
+    EXPECT_GE(timer.elapsed(), 7900);
+    EXPECT_LT(timer.elapsed(), 14000);
+    timer.restart();
+    EXPECT_EQ(errorOf([&] { invoice->range(QStringLiteral("B3")); }), message);
+    EXPECT_TRUE(isSpreadsheetWindowOpen(*automation));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_EQ(testsupport::processState(pid), 'T') << "left running, stopped as it was";
+
+    // Once it answers again, the objects found before work as they did.
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    Variant value;
+    for (int i = 0; i < 100; ++i) {
+        try {
+            value = edited->value();
+            break;
+        } catch (const Error &) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    EXPECT_EQ(value, Variant::real(4711));
+    EXPECT_EQ(invoice->range(QStringLiteral("B3"))->value(), Variant::date(44927));
+    EXPECT_EQ(positions->cells(8, 11)->value(), Variant::real(21));
+    EXPECT_EQ(row->rowHeight(), rowHeight);
+    EXPECT_EQ(shape->text(), QStringLiteral("Bank: Example"));
+    invoice->range(QStringLiteral("F12"))->pasteSpecial(xlPasteFormats);
+    EXPECT_EQ(cellProperty<sal_Int32>(*app, *workbook, "Invoice", "F12", "CellBackColor"),
+              0xFFFF00);
+    const TopLevelWindows windows = automation->topLevelWindows();
+    EXPECT_TRUE(windows.complete);
+    EXPECT_TRUE(std::any_of(windows.windows.begin(), windows.windows.end(), [](const auto &w) {
+        return w.visible && w.title == QStringLiteral("stopped.xlsx - LibreOffice Calc");
+    }));
+    workbook->close(false);
+    app->quit();
+    EXPECT_FALSE(processExists(pid));
 }
 
 TEST_F(CalcOffice, StartFailuresAreErrors)
@@ -996,7 +879,7 @@ TEST_F(CalcOffice, StartFailuresAreErrors)
         const QString message = errorOf([&] { automation->createApplication(); });
         EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
         EXPECT_LT(timer.elapsed(), 10000);
-        EXPECT_TRUE(automation->topLevelWindows().empty());
+        EXPECT_TRUE(automation->topLevelWindows().windows.empty());
     }
     // The office that did not start in time has been stopped.
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -1024,7 +907,7 @@ TEST_F(CalcOffice, VisibleWindowCarriesTheDocumentTitle)
     auto workbook = app->workbooksOpen(path);
     const QString title = QStringLiteral("visible.xlsx - LibreOffice Calc");
     auto shown = [&] {
-        for (const WindowInfo &w : automation->topLevelWindows()) {
+        for (const WindowInfo &w : automation->topLevelWindows().windows) {
             if (w.title == title)
                 return w.visible;
         }
@@ -1056,6 +939,11 @@ TEST_F(CalcOffice, VisibleWindowCarriesTheDocumentTitle)
 
 } // namespace
 } // namespace excel::calc::test
+
+namespace testsupport
+{
+INSTANTIATE_TYPED_TEST_SUITE_P(Calc, AutomationContract, excel::calc::test::CalcBackend);
+} // namespace testsupport
 
 int main(int argc, char **argv)
 {

@@ -237,6 +237,11 @@ void buildInvoiceWorkbook(OfficeInstance &office, const QString &xlsxPath)
         b.formula(invoice, "B10", "=A1");
         b.number(invoice, "B11", 0.125, "0.0%");
         b.formula(invoice, "B12", "=NA()");
+        // Amounts near and beyond the range of the currency type.
+        b.number(invoice, "J2", -900000000000000.0, "#,##0.00 [$\xe2\x82\xac-407]");
+        b.number(invoice, "J3", 12345678901234500.0, "#,##0.00 [$\xe2\x82\xac-407]");
+        b.number(invoice, "J4", 1e300, "#,##0.00 [$\xe2\x82\xac-407]");
+        b.number(invoice, "J5", -1e300, "#,##0.00 [$\xe2\x82\xac-407]");
 
         b.number(invoice, "C2", 3.14159, "0.00");
         Reference<css::beans::XPropertySet> styled(b.cell(invoice, "C2"), UNO_QUERY_THROW);

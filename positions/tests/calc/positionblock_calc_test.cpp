@@ -6,6 +6,7 @@
 #include "storedsheet.h"
 
 #include <calcautomation.h>
+#include <cellmap.h>
 #include <countingclipboard.h>
 #include <positionblock.h>
 #include <positions.h>
@@ -23,7 +24,8 @@ namespace
 using excel::Variant;
 using positionstest::StoredSheet;
 
-const QString Invoice = QStringLiteral("Invoice");
+const QString Invoice = einvoice::InvoiceSheetName;
+const positions::TotalCell NetTotal{Invoice, einvoice::addressOf(einvoice::InvoiceCell::NetTotal)};
 
 // Sets an environment variable for the life of the object.
 class ScopedVariable
@@ -106,7 +108,8 @@ protected:
 
     void click(excel::Application &application = *app)
     {
-        positions::addPositionBlock(application, *workbook, clipboard, nextPasteRow, blocks);
+        positions::addPositionBlock(application, *workbook, clipboard, NetTotal, nextPasteRow,
+                                    blocks);
     }
 
     // The sheet as the office stores the workbook now.

@@ -172,6 +172,32 @@ TEST_F(ExcelState, aWorkbookThatCannotBeClosedLeavesTheApplicationRunning)
               QStringLiteral("Excel was closed. Connections were cleaned up."));
 }
 
+TEST_F(ExcelState, anApplicationThatDoesNotAnswerCountsAsStillOpen)
+{
+    automation.setAnswering(false);
+    shell::TForm1 &window = startBound();
+    window.TimerExcelStateTimer();
+    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
+                window.FPositionsSheet);
+    EXPECT_TRUE(window.WorkbookOpened);
+    EXPECT_TRUE(window.lblLog->text().isEmpty());
+    EXPECT_FALSE(workbook->isClosed());
+
+    // It may still show the user's work: closing the tool asks first.
+    dialogs.answers = {shell::MessageAnswer::No};
+    bool canClose = true;
+    window.FormClose(canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+
+    // Answering again without a window, it is let go at the next tick.
+    automation.setAnswering(true);
+    window.TimerExcelStateTimer();
+    EXPECT_TRUE(allReleased());
+    EXPECT_EQ(window.lblLog->text(),
+              QStringLiteral("Excel was closed. Connections were cleaned up."));
+}
+
 TEST_F(ExcelState, theTimerReleasesWhileItRuns)
 {
     shell::TForm1 &window = startBound();
@@ -197,7 +223,13 @@ TEST_F(ExcelCheck, bringsTheWindowForwardOnceACalcWindowShowsThenStops)
     window.ExcelCheckTimer();
     EXPECT_TRUE(window.TimerExcelCheck->isActive());
 
+    // A Calc that does not answer has not been seen to show its window.
     automation.setWindows({CalcWindow});
+    automation.setAnswering(false);
+    window.ExcelCheckTimer();
+    EXPECT_TRUE(window.TimerExcelCheck->isActive());
+
+    automation.setAnswering(true);
     window.ExcelCheckTimer();
     EXPECT_FALSE(window.TimerExcelCheck->isActive());
     QApplication::processEvents();

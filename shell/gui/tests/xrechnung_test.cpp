@@ -2,9 +2,16 @@
 
 #include <settings.h>
 #include <standinvalidator.h>
+#include <startup.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -257,6 +264,47 @@ TEST_F(XRechnungFlow, theInstallPathMayEndWithASeparatorAndNumbersKeepTheirEscap
     shell::TForm1 &window = startWithInvoice(QStringLiteral("R&D-1"), QStringLiteral("x"));
     window.XRechnung_Erzeugen();
     EXPECT_EQ(desktop.openedFiles, QStringList({outputFile(QStringLiteral("R&amp;D-1"))}));
+}
+
+// The flow runs in a process of its own that starts as the tool does, with
+// a limit on the size of the files it writes: writing the document fails
+// as on a full disk, and leaves nothing behind.
+TEST_F(XRechnungFlow, aFileSizeLimitFailsTheWriteAsAFullDiskDoes)
+{
+    const QString limited = QStringLiteral("QUILLMARK_TEST_FILE_SIZE_LIMIT");
+    if (!qEnvironmentVariableIsSet(limited.toLatin1().constData())) {
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--gtest_filter=XRechnungFlow."
+                                           "aFileSizeLimitFailsTheWriteAsAFullDiskDoes")});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(limited, QStringLiteral("4096"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit size{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &size);
+        });
+        child.start();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const std::string output = child.readAll().toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        return;
+    }
+    shell::prepareProcess();
+    shell::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"), QStringLiteral("x"));
+    window.ButtonXRechnung->click();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("Error in XRechnung_Erzeugen: Cannot write file \"") +
+                  outputFile(QStringLiteral("2026-02-4711")) + QStringLiteral("\". ") +
+                  qt_error_string(EFBIG));
+    EXPECT_TRUE(QDir(installDir + QStringLiteral("/einvoices")).isEmpty());
+    EXPECT_TRUE(desktop.started.isEmpty());
 }
 
 } // namespace

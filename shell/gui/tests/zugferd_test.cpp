@@ -27,7 +27,7 @@ protected:
         InvoiceFormFixture::SetUp();
         attachDir = dir.filePath(QStringLiteral("stitchwell"));
         testsupport::writeBytes(attachDir + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        setString(shell::AttachToolKey, shell::AttachToolProgram, attachDir);
+        setString(shell::AttachToolKey, shell::AttachToolValue, attachDir);
     }
 
     // The invoice, whose Leitweg-ID this flow does not read; the
@@ -88,7 +88,7 @@ TEST_F(ZugferdFlow, withoutTheAttachToolOnlyItsMessageAndDownloadPage)
         SCOPED_TRACE(folder.toStdString());
         dialogs.shown.clear();
         desktop.openedUrls.clear();
-        setString(shell::AttachToolKey, shell::AttachToolProgram, folder);
+        setString(shell::AttachToolKey, shell::AttachToolValue, folder);
         shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
         window.ZUGFeRD_Drucken();
         ASSERT_EQ(dialogs.shown.size(), 1);
@@ -209,7 +209,7 @@ TEST_F(ZugferdFlow, aMissingInvoiceFolderIsReportedAndNothingIsPrinted)
 TEST_F(ZugferdFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 {
     setString(shell::InstallKey, shell::InstallPathValue, QString());
-    setString(shell::AttachToolKey, shell::AttachToolProgram, QString());
+    setString(shell::AttachToolKey, shell::AttachToolValue, QString());
     shell::TForm1 &window = start();
     window.ButtonZUGFeRD->click();
     EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("Please open excel invoice first!")}));

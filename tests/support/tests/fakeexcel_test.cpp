@@ -25,7 +25,7 @@ using excel::Variant;
 
 // --- addresses ----------------------------------------------------------------
 
-TEST(FakeAddressTest, ReadsCellsAreasAndRows)
+TEST(FakeAddressTest, readsCellsAreasAndRows)
 {
     const struct {
         const char *address;
@@ -52,7 +52,7 @@ TEST(FakeAddressTest, ReadsCellsAreasAndRows)
     }
 }
 
-TEST(FakeAddressTest, RefusesWhatIsNoAddress)
+TEST(FakeAddressTest, refusesWhatIsNoAddress)
 {
     for (const char *address : {"", "A", "21", "A0", "XFE1", "A1048577", "AAAA1", "A1:", "A1:B",
                                 "A1:B2:C3", "Sheet1!A1", "A 1", "0:3", "R1C1"}) {
@@ -60,7 +60,7 @@ TEST(FakeAddressTest, RefusesWhatIsNoAddress)
     }
 }
 
-TEST(FakeAddressTest, NamesColumnsInBase26WithoutZero)
+TEST(FakeAddressTest, namesColumnsInBase26WithoutZero)
 {
     const std::pair<int, const char *> cases[] = {
         {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
@@ -89,35 +89,8 @@ protected:
     std::shared_ptr<FakeApplication> m_app;
 };
 
-TEST_F(FakeSheetTest, UsedRangeRowsRunFromTheFirstToTheLastUsedRow)
-{
-    const struct {
-        const char *name;
-        std::vector<const char *> usedCells;
-        int rowCount;
-    } cases[] = {
-        {"empty sheet", {}, 1},
-        {"only A1", {"A1"}, 1},
-        {"A1 and C10", {"A1", "C10"}, 10},
-        {"only row 5", {"B5", "H5"}, 1},
-        {"rows 3 to 7", {"C7", "C3"}, 5},
-        {"format only", {"A4", "format:A9"}, 6},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        m_sheet->range(QStringLiteral("A1:Z20"))->clear();
-        for (const char *cell : c.usedCells) {
-            const QString address = QString::fromLatin1(cell);
-            if (address.startsWith(QLatin1String("format:")))
-                m_sheet->setCellFormat(address.mid(7), QStringLiteral("bold"));
-            else
-                m_sheet->setCell(address, Variant::text(QStringLiteral("x")));
-        }
-        EXPECT_EQ(m_sheet->usedRangeRowCount(), c.rowCount);
-    }
-}
-
-TEST_F(FakeSheetTest, SetValueTypesInputAsExcelDoes)
+// How the double records typed input; what it reads back is the contract's.
+TEST_F(FakeSheetTest, setValueRecordsFormulasAsTextAndKeepsTheFormat)
 {
     const struct {
         const char *input;
@@ -125,16 +98,7 @@ TEST_F(FakeSheetTest, SetValueTypesInputAsExcelDoes)
         const char *formula;
     } cases[] = {
         {"42", Variant::real(42), ""},
-        {"-3.5", Variant::real(-3.5), ""},
-        {"+1", Variant::real(1), ""},
-        {".5", Variant::real(0.5), ""},
-        {"0042", Variant::real(42), ""},
-        {"1,5", Variant::text(QStringLiteral("1,5")), ""},
-        {"1e3", Variant::text(QStringLiteral("1e3")), ""},
-        {" 42", Variant::text(QStringLiteral(" 42")), ""},
-        {"-", Variant::text(QStringLiteral("-")), ""},
         {"'0042", Variant::text(QStringLiteral("0042")), ""},
-        {"Rechnung 17", Variant::text(QStringLiteral("Rechnung 17")), ""},
         {"=SUM(K2:K13)", Variant::text(QStringLiteral("=SUM(K2:K13)")), "=SUM(K2:K13)"},
         {"", Variant(), ""},
     };
@@ -146,7 +110,6 @@ TEST_F(FakeSheetTest, SetValueTypesInputAsExcelDoes)
         EXPECT_EQ(cell.value, c.value);
         EXPECT_EQ(cell.formula, QString::fromLatin1(c.formula));
         EXPECT_EQ(cell.format, QStringLiteral("currency"));
-        EXPECT_EQ(m_sheet->range(QStringLiteral("B2:C3"))->value(), c.value);
     }
 
     m_sheet->range(QStringLiteral("K14"))->setFormulaLocal(QStringLiteral("=SUMME(K2:K13)"));
@@ -156,7 +119,8 @@ TEST_F(FakeSheetTest, SetValueTypesInputAsExcelDoes)
     EXPECT_FALSE(m_sheet->cell(QStringLiteral("K14")).localFormula);
 }
 
-TEST_F(FakeSheetTest, PasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipboard)
+// The formats and widths a paste carries; what it does to values is the contract's.
+TEST_F(FakeSheetTest, pasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipboard)
 {
     // A template row A2:C2 pasted onto row 5, which already holds something.
     m_sheet->setCell(QStringLiteral("A2"),
@@ -169,11 +133,8 @@ TEST_F(FakeSheetTest, PasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipbo
         m_sheet->setCell(QString::fromLatin1(address), old);
     const auto target = m_sheet->range(QStringLiteral("A5"));
 
-    EXPECT_THROW(target->pasteSpecial(excel::xlPasteAll), excel::Error) << "nothing copied yet";
     m_sheet->range(QStringLiteral("A2:C2"))->copy();
     EXPECT_TRUE(m_app->isCutCopyMode());
-    // The template changing after the copy does not change what is pasted.
-    m_sheet->setCell(QStringLiteral("A2"), Variant::real(99));
 
     target->pasteSpecial(excel::xlPasteFormats);
     EXPECT_EQ(m_sheet->cell(QStringLiteral("A5")),
@@ -201,25 +162,11 @@ TEST_F(FakeSheetTest, PasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipbo
                  excel::Error);
     m_app->setCutCopyMode(false);
     EXPECT_FALSE(m_app->isCutCopyMode());
-    EXPECT_THROW(target->pasteSpecial(excel::xlPasteAll), excel::Error);
-}
-
-TEST_F(FakeSheetTest, AProtectedSheetRefusesChangesAndTheWrongPassword)
-{
-    m_sheet->protect(QStringLiteral("secret"));
-    EXPECT_TRUE(m_sheet->protectContents());
-    EXPECT_THROW(m_sheet->range(QStringLiteral("A1"))->setValue(QStringLiteral("x")), excel::Error);
-    EXPECT_THROW(m_sheet->range(QStringLiteral("A1"))->clear(), excel::Error);
-    EXPECT_THROW(m_sheet->unprotect(QStringLiteral("Secret")), excel::Error);
-    EXPECT_TRUE(m_sheet->isContentsProtected());
-    m_sheet->unprotect(QStringLiteral("secret"));
-    m_sheet->range(QStringLiteral("A1"))->setValue(QStringLiteral("x"));
-    EXPECT_EQ(m_sheet->cell(QStringLiteral("A1")).value, Variant::text(QStringLiteral("x")));
 }
 
 // --- failures and the call log --------------------------------------------
 
-TEST_F(FakeSheetTest, FailureSwitchesMatchAMethodOrOneCallAndChangeNothing)
+TEST_F(FakeSheetTest, failureSwitchesMatchAMethodOrOneCallAndChangeNothing)
 {
     m_fake.failOn(QStringLiteral("Range.setValue(Rechnung!E21, 42)"), QStringLiteral("busy"));
     m_fake.failOn(QStringLiteral("Workbook.close"), QStringLiteral("The workbook is closed"), 1);
@@ -255,7 +202,7 @@ TEST_F(FakeSheetTest, FailureSwitchesMatchAMethodOrOneCallAndChangeNothing)
                               }));
 }
 
-TEST_F(FakeSheetTest, AGoneApplicationFailsEveryCallOfItsObjects)
+TEST_F(FakeSheetTest, aGoneApplicationFailsEveryCallOfItsObjects)
 {
     const auto range = m_sheet->range(QStringLiteral("A1"));
     m_sheet->addShape(QStringLiteral("Logo"));
@@ -288,7 +235,7 @@ TEST_F(FakeSheetTest, AGoneApplicationFailsEveryCallOfItsObjects)
     EXPECT_TRUE(untouched->hasQuit());
 }
 
-TEST(FakeAutomationTest, OpensOnlyRegisteredWorkbooksAndCountsApplications)
+TEST(FakeAutomationTest, opensOnlyRegisteredWorkbooksAndCountsApplications)
 {
     FakeAutomation fake;
     fake.addWorkbook(QStringLiteral("/data/invoice.xlsx"))->addSheet(QStringLiteral("Rechnung"));
@@ -298,15 +245,8 @@ TEST(FakeAutomationTest, OpensOnlyRegisteredWorkbooksAndCountsApplications)
 
     const auto app = fake.createApplication();
     EXPECT_EQ(fake.createApplicationCount(), 2);
-    try {
-        app->workbooksOpen(QStringLiteral("/data/missing.xlsx"));
-        ADD_FAILURE() << "opened an unknown file";
-    } catch (const excel::Error &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file /data/missing.xlsx"));
-    }
-    const auto workbook = app->workbooksOpen(QStringLiteral("/data/invoice.xlsx"));
-    EXPECT_EQ(workbook->worksheets(QStringLiteral("RECHNUNG"))->name(), QStringLiteral("Rechnung"));
-    EXPECT_THROW(workbook->worksheets(QStringLiteral("Positionen")), excel::Error);
+    EXPECT_THROW(app->workbooksOpen(QStringLiteral("/data/other.xlsx")), excel::Error);
+    app->workbooksOpen(QStringLiteral("/data/invoice.xlsx"));
     EXPECT_EQ(fake.applications().front()->openWorkbooks().size(), 1);
 }
 

@@ -1,8 +1,9 @@
 // The window's flows driving a real LibreOffice Calc: opening the installed
 // templates, the positions scan, new position blocks, the XRechnung flow from
 // the click to the written file, printing to the PDF printer of a private
-// CUPS scheduler and the ZUGFeRD flow, and noticing that the user closed
-// Calc's window.
+// CUPS scheduler and the ZUGFeRD flow up to the hybrid invoice the attach
+// tool makes of it, noticing that the user closed Calc's window, and a Calc
+// that stops answering.
 
 #include "tform1.h"
 
@@ -15,6 +16,7 @@
 #include <opening.h>
 #include <pdfprinter.h>
 #include <pdftext.h>
+#include <processes.h>
 #include <qtclipboard.h>
 #include <recordingdesktop.h>
 #include <settings.h>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -160,6 +163,7 @@ protected:
         excel::calc::CalcOptions options;
         options.profileRoot = dir.filePath(QStringLiteral("profiles"));
         options.headless = !visible;
+        options.callTimeoutMs = callTimeoutMs;
         automation = excel::calc::createCalcAutomation(options);
         form = std::make_unique<shell::TForm1>(
             shell::FormServices{*automation, files, dialogs, desktop, clock, random, clipboard});
@@ -185,14 +189,22 @@ protected:
 
     QString cellText(const QString &address) { return form->GetCellText(address); }
 
-    // Registers a stand-in for the attach tool; the flow only looks for it.
+    // The process of the first office the window started.
+    pid_t officePid() const
+    {
+        QFile file(dir.filePath(QStringLiteral("profiles/1.pid")));
+        return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+    }
+
+    // Registers the attach tool as the install step does, quillmark-attach
+    // standing in the install folder's bin.
     void registerAttachTool()
     {
-        const QString folder = dir.filePath(QStringLiteral("stitchwell"));
-        testsupport::writeBytes(folder + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::AttachToolKey, true));
-        registry.writeString(shell::AttachToolProgram, folder);
+        const QString programDir = installDir + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(programDir));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ATTACH_PROGRAM),
+                                programDir + QStringLiteral("/quillmark-attach")));
+        shell::registerAttachTool(files, programDir);
     }
 
     // The one PDF the scheduler made since the case began, its text.
@@ -215,6 +227,7 @@ protected:
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
     ObservedClipboard clipboard;
+    int callTimeoutMs = excel::calc::CalcOptions().callTimeoutMs;
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<shell::TForm1> form;
 };
@@ -698,6 +711,57 @@ TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
     EXPECT_EQ(scheduler->waitForPdfs(1).size(), 1) << "only the print after the answer Yes";
 }
 
+TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
+{
+    registerAttachTool();
+    // The attach tool's watch mode, as run.sh starts it, on the printer's
+    // folder; its lock and log in a data folder of the case.
+    QProcess watching;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    watching.setProcessEnvironment(environment);
+    watching.start(QStringLiteral(ATTACH_PROGRAM),
+                   {QStringLiteral("--watch"), QStringLiteral("--pdf-folder"),
+                    scheduler->outputFolder(), QStringLiteral("--einvoices"),
+                    installDir + QStringLiteral("/einvoices")});
+    ASSERT_TRUE(watching.waitForReadyRead(10000)) << watching.readAllStandardError().toStdString();
+
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    window.ButtonZUGFeRD->click();
+    QElapsedTimer sincePrint;
+    sincePrint.start();
+    const QString xml = installDir + QStringLiteral("/einvoices/") + ExampleNumber + ".xml";
+    const QString hybrid = installDir + QStringLiteral("/einvoices/") + ExampleNumber + ".pdf";
+    while (!QFileInfo::exists(hybrid) && sincePrint.elapsed() < 60000)
+        QTest::qWait(200);
+    const qint64 waited = sincePrint.elapsed();
+    watching.kill();
+    watching.waitForFinished();
+
+    ASSERT_TRUE(QFileInfo::exists(hybrid))
+        << contentOf(dir.filePath(QStringLiteral("data/PravexWorks/Quillmark/attach.log")))
+               .toStdString()
+        << scheduler->log().toStdString();
+    EXPECT_LT(waited, 20000) << "the hybrid comes within seconds of the print";
+    EXPECT_EQ(dialogs.shown.value(0).text,
+              QStringLiteral("ZUGFeRD printing completed (file: ") + xml + QLatin1Char(')'));
+
+    // The attach tool's check compares the embedded XML with the one beside it.
+    QProcess check;
+    check.start(QStringLiteral(ATTACH_PROGRAM), {QStringLiteral("--check"), hybrid});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0);
+    EXPECT_EQ(check.readAllStandardOutput(), hybrid.toUtf8() +
+                                                 ": a sound hybrid invoice (invoice number " +
+                                                 ExampleNumber.toUtf8() + ")\n");
+    QProcess attachment;
+    attachment.start(QStringLiteral("qpdf"),
+                     {QStringLiteral("--show-attachment=factur-x.xml"), hybrid});
+    ASSERT_TRUE(attachment.waitForFinished(60000));
+    EXPECT_EQ(attachment.readAllStandardOutput(), contentOf(xml));
+    EXPECT_EQ(contentOf(xml), contentOf(QStringLiteral(EXPECTED_DIR "/zugferd_de_DE.xml")));
+}
+
 TEST_F(CalcFlows, printZugferdWithoutTheAttachToolOnlyPointsToItsDownload)
 {
     shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
@@ -751,6 +815,86 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
     dialogs.shown.clear();
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(CalcFlows, aStoppedCalcNeitherFreezesTheWindowNorCostsTheUsersWork)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    callTimeoutMs = 8000; // long enough for opening the template on a busy machine
+    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
+    ASSERT_TRUE(window.WorkbookOpened);
+    window.show();
+    for (int i = 0; i < 200 && window.TimerExcelCheck->isActive(); ++i)
+        QTest::qWait(50);
+    // The user's edit, not saved.
+    window.FWorksheet->range(QStringLiteral("P60"))->setValue(QStringLiteral("by hand"));
+    const pid_t pid = officePid();
+    ASSERT_GT(pid, 0);
+    const QString closed = QStringLiteral("Excel was closed.");
+    const QString noAnswer =
+        QStringLiteral("Error in XRechnung_Erzeugen: LibreOffice does not answer");
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer stopped;
+    stopped.start();
+    qint64 longestWait = 0;
+    int printClicks = 0;
+    while (stopped.elapsed() < 10000 || printClicks < 2) {
+        // The liveness ticks run meanwhile; the link label and moving the
+        // window are answered at once.
+        QElapsedTimer step;
+        step.start();
+        QTest::qWait(50);
+        const qsizetype pages = desktop.openedUrls.size();
+        QTest::mouseClick(window.Label1, Qt::LeftButton);
+        EXPECT_EQ(desktop.openedUrls.size(), pages + 1);
+        const QPoint moved = window.pos() + QPoint(1, 1);
+        window.move(moved);
+        EXPECT_EQ(window.pos(), moved);
+        longestWait = qMax(longestWait, step.elapsed());
+        EXPECT_TRUE(window.WorkbookOpened);
+        EXPECT_FALSE(window.lblLog->text().startsWith(closed)) << "after " << stopped.elapsed();
+
+        // A click on the button waits at most the call timeout, and says why
+        // it stopped; once that is known, a click says so at once.
+        if (stopped.elapsed() > 3000 * (printClicks + 1) && printClicks < 2) {
+            dialogs.shown.clear();
+            QElapsedTimer click;
+            click.start();
+            window.ButtonXRechnung->click();
+            EXPECT_LT(click.elapsed(), printClicks == 0 ? callTimeoutMs + 3000 : 1500);
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_TRUE(dialogs.shown[0].text.startsWith(noAnswer))
+                << dialogs.shown[0].text.toStdString();
+            ++printClicks;
+        }
+    }
+    EXPECT_LT(longestWait, 1000);
+    EXPECT_EQ(testsupport::processState(pid), 'T') << "left running, stopped as it was";
+
+    // Calc goes on: it still holds the edit, and printing works.
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    QString edit;
+    for (int i = 0; i < 100 && edit.isEmpty(); ++i) {
+        try {
+            edit = cellText(QStringLiteral("P60"));
+        } catch (const std::exception &) {
+            QTest::qWait(100);
+        }
+    }
+    EXPECT_EQ(edit, QStringLiteral("by hand"));
+    dialogs.shown.clear();
+    window.ButtonXRechnung->click();
+    const QString file =
+        installDir + QStringLiteral("/einvoices/factur-x_Rg-") + ExampleNumber + ".xml";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("XRechnung successfully created: ") + file);
+    EXPECT_EQ(contentOf(file), contentOf(QStringLiteral(EXPECTED_DIR "/xrechnung_de_DE.xml")));
+    QTest::qWait(2500); // a tick with Calc answering again
+    EXPECT_TRUE(window.WorkbookOpened);
+    EXPECT_FALSE(window.lblLog->text().startsWith(closed));
+    EXPECT_NE(testsupport::processState(pid), 0);
 }
 
 } // namespace

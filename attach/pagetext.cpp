@@ -1,4 +1,4 @@
-#include "pdftext.h"
+#include "pagetext.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -17,7 +17,7 @@ void ignorePopplerMessage(const std::string &, void *) {}
 
 } // namespace
 
-std::optional<QString> pdfText(const QByteArray &pdf)
+std::optional<QStringList> pdfPageTexts(const QByteArray &pdf)
 {
     // poppler reports damaged files on stderr; the caller reports them itself.
     static std::once_flag quiet;
@@ -27,16 +27,25 @@ std::optional<QString> pdfText(const QByteArray &pdf)
         poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
     if (!document || document->is_locked())
         return std::nullopt;
-    QString text;
+    QStringList pages;
     for (int i = 0; i < document->pages(); ++i) {
         const std::unique_ptr<poppler::page> page(document->create_page(i));
-        if (!page)
+        if (!page) {
+            pages.append(QString());
             continue;
+        }
         const poppler::byte_array utf8 = page->text().to_utf8();
-        text += QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        text += u'\n';
+        pages.append(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     }
-    return text;
+    return pages;
+}
+
+std::optional<QString> pdfText(const QByteArray &pdf)
+{
+    const std::optional<QStringList> pages = pdfPageTexts(pdf);
+    if (!pages)
+        return std::nullopt;
+    return pages->join(u'\n');
 }
 
 } // namespace attach

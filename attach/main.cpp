@@ -1,0 +1,232 @@
+// quillmark-attach: joins a printed invoice and its XML into one ZUGFeRD /
+// Factur-X PDF/A-3, checks such a hybrid, takes its XML back out, or
+// watches the PDF printer's folder and joins by itself.
+
+#include "attachwindow.h"
+#include "hybrid.h"
+#include "hybridcheck.h"
+#include "places.h"
+#include "watcher.h"
+
+#include <clock.h>
+#include <paths.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace
+{
+
+enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+
+const int WatchTickMs = 500;
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+struct Options {
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("The file to write."),
+                              QStringLiteral("file")};
+    QCommandLineOption check{QStringLiteral("check"),
+                             QStringLiteral("Reports whether the PDF is a sound hybrid invoice."),
+                             QStringLiteral("pdf")};
+    QCommandLineOption xml{QStringLiteral("xml"),
+                           QStringLiteral("With --check: the XML file the embedded one must equal "
+                                          "(default: <invoice number>.xml beside the PDF)."),
+                           QStringLiteral("file")};
+    QCommandLineOption extract{QStringLiteral("extract"),
+                               QStringLiteral("Writes the embedded invoice XML (to standard "
+                                              "output without -o)."),
+                               QStringLiteral("pdf")};
+    QCommandLineOption watch{QStringLiteral("watch"),
+                             QStringLiteral("Joins every PDF the PDF printer writes with its "
+                                            "invoice XML, until ended.")};
+    QCommandLineOption window{QStringLiteral("window"),
+                              QStringLiteral("Shows the window (also without arguments).")};
+    QCommandLineOption pdfFolder{
+        QStringLiteral("pdf-folder"),
+        QStringLiteral("The PDF printer's folder (default: cups-pdf's, ~/PDF)."),
+        QStringLiteral("folder")};
+    QCommandLineOption einvoices{QStringLiteral("einvoices"),
+                                 QStringLiteral("The invoice XML folder (default: the registered "
+                                                "installation's einvoices)."),
+                                 QStringLiteral("folder")};
+    QCommandLineOption log{QStringLiteral("log"), QStringLiteral("The watch mode's log file."),
+                           QStringLiteral("file")};
+};
+
+// The two folders, or an empty einvoices folder (reported) when none is
+// registered.
+attach::WatchFolders folders(const QCommandLineParser &parser, const Options &options,
+                             const QString &programDir)
+{
+    attach::WatchFolders result;
+    result.printed = parser.isSet(options.pdfFolder) ? parser.value(options.pdfFolder)
+                                                     : attach::printedPdfFolder();
+    try {
+        result.einvoices =
+            parser.isSet(options.einvoices)
+                ? parser.value(options.einvoices)
+                : attach::registeredEinvoicesFolder(shell::installedRegistryFiles(programDir));
+    } catch (const shell::RegistryError &e) {
+        err() << e.message() << '\n';
+    }
+    if (result.einvoices.isEmpty())
+        err() << "Quillmark path not found. Please reinstall the software!\n";
+    return result;
+}
+
+int make(const QStringList &positional, const QCommandLineParser &parser, const Options &options)
+{
+    if (positional.size() != 2 || !parser.isSet(options.output)) {
+        err() << "usage: quillmark-attach INVOICE.pdf INVOICE.xml -o OUT.pdf\n";
+        return UsageError;
+    }
+    const QString outFile = parser.value(options.output);
+    const QString number =
+        attach::makeHybrid(positional.at(0), positional.at(1), outFile, shell::SystemClock().now());
+    out() << "Written " << outFile << " (invoice number " << number << ")\n";
+    return Success;
+}
+
+int check(const QCommandLineParser &parser, const Options &options)
+{
+    const QString file = parser.value(options.check);
+    const attach::HybridReport report = attach::checkHybrid(file, parser.value(options.xml));
+    if (report.isSound())
+        out() << file << ": a sound hybrid invoice (invoice number " << report.invoiceNumber
+              << ")\n";
+    else
+        out() << file << ": not a sound hybrid invoice\n";
+    for (const QString &fault : report.faults)
+        out() << "  fault: " << fault << '\n';
+    for (const QString &note : report.notes)
+        out() << "  note: " << note << '\n';
+    return report.isSound() ? Success : Failure;
+}
+
+int extract(const QCommandLineParser &parser, const Options &options)
+{
+    const QByteArray xml = attach::extractInvoiceXml(parser.value(options.extract));
+    if (!parser.isSet(options.output)) {
+        out().flush();
+        std::fwrite(xml.constData(), 1, size_t(xml.size()), stdout);
+        return std::fflush(stdout) == 0 ? Success : Failure;
+    }
+    QSaveFile file(parser.value(options.output));
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
+        err() << "Cannot write the file \"" << file.fileName() << "\": " << file.errorString()
+              << '\n';
+        return Failure;
+    }
+    return Success;
+}
+
+int watch(const QCommandLineParser &parser, const Options &options)
+{
+    const attach::WatchFolders watched =
+        folders(parser, options, QCoreApplication::applicationDirPath());
+    if (watched.einvoices.isEmpty())
+        return Failure;
+    QDir().mkpath(QFileInfo(attach::watchLockFile()).absolutePath());
+    QLockFile lock(attach::watchLockFile());
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError) {
+            out() << "The watch mode already runs.\n";
+            return Success;
+        }
+        err() << "Cannot take the lock " << attach::watchLockFile() << '\n';
+        return Failure;
+    }
+    QDir().mkpath(watched.printed);
+    shell::SystemClock clock;
+    attach::AttachLog log(parser.isSet(options.log) ? parser.value(options.log)
+                                                    : attach::watchLogFile());
+    attach::Watcher watcher(watched, clock, log);
+    watcher.start();
+    out() << "Watching " << watched.printed << "; hybrids go to " << watched.einvoices
+          << "; log: " << log.fileName() << '\n';
+    out().flush();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { watcher.tick(); });
+    timer.start(WatchTickMs);
+    return QCoreApplication::exec();
+}
+
+int showWindow(const QCommandLineParser &parser, const Options &options)
+{
+    shell::SystemClock clock;
+    attach::AttachWindow window(folders(parser, options, QApplication::applicationDirPath()),
+                                clock);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    Options options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Joins a printed invoice and its Cross Industry Invoice XML into one "
+                       "ZUGFeRD / Factur-X PDF/A-3."));
+    parser.addHelpOption();
+    parser.addOptions({options.output, options.check, options.xml, options.extract, options.watch,
+                       options.window, options.pdfFolder, options.einvoices, options.log});
+    parser.addPositionalArgument(QStringLiteral("pdf"), QStringLiteral("The printed invoice."));
+    parser.addPositionalArgument(QStringLiteral("xml"), QStringLiteral("Its invoice XML."));
+    if (!parser.parse(arguments)) {
+        QTextStream(stderr) << parser.errorText() << '\n';
+        return UsageError;
+    }
+    const QStringList positional = parser.positionalArguments();
+    const bool commandLine = !positional.isEmpty() || parser.isSet(options.check) ||
+                             parser.isSet(options.extract) || parser.isSet(options.watch) ||
+                             parser.isSet(QStringLiteral("help"));
+
+    // Only the window needs a display.
+    if (!commandLine) {
+        QApplication app(argc, argv);
+        return showWindow(parser, options);
+    }
+    QCoreApplication app(argc, argv);
+    if (parser.isSet(QStringLiteral("help"))) {
+        out() << parser.helpText();
+        return Success;
+    }
+    try {
+        if (parser.isSet(options.check))
+            return check(parser, options);
+        if (parser.isSet(options.extract))
+            return extract(parser, options);
+        if (parser.isSet(options.watch))
+            return watch(parser, options);
+        return make(positional, parser, options);
+    } catch (const attach::AttachError &e) {
+        err() << e.message() << '\n';
+        return Failure;
+    }
+}

@@ -1,0 +1,125 @@
+#include "attachfixtures.h"
+
+#include <hybridcheck.h>
+#include <testfiles.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace
+{
+
+using attachtest::runTool;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+const QString AttachProgram = QStringLiteral(ATTACH_PROGRAM);
+
+class Program : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        xml = attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml"));
+        writeBytes(path("2025-0042.xml"), xml);
+        writeBytes(path("Rechnung.pdf"), attachtest::printedInvoice(QStringLiteral("2025-0042")));
+        // The watch mode keeps its lock and log in the user's data folder.
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QByteArray xml;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(Program, joinsChecksAndExtracts)
+{
+    const auto made = runTool(AttachProgram, {path("Rechnung.pdf"), path("2025-0042.xml"),
+                                              QStringLiteral("-o"), path("2025-0042.pdf")});
+    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    EXPECT_EQ(made.output,
+              "Written " + path("2025-0042.pdf").toUtf8() + " (invoice number 2025-0042)\n");
+
+    const auto checked = runTool(AttachProgram, {QStringLiteral("--check"), path("2025-0042.pdf")});
+    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_EQ(checked.output, path("2025-0042.pdf").toUtf8() +
+                                  ": a sound hybrid invoice (invoice number 2025-0042)\n");
+
+    const auto toStandardOutput =
+        runTool(AttachProgram, {QStringLiteral("--extract"), path("2025-0042.pdf")});
+    EXPECT_EQ(toStandardOutput.exitCode, 0);
+    EXPECT_EQ(toStandardOutput.output, xml);
+    const auto toFile = runTool(AttachProgram, {QStringLiteral("--extract"), path("2025-0042.pdf"),
+                                                QStringLiteral("-o"), path("out/factur-x.xml")});
+    EXPECT_EQ(toFile.exitCode, 1) << "a missing folder is an error";
+    QDir().mkpath(path("out"));
+    EXPECT_EQ(runTool(AttachProgram, {QStringLiteral("--extract"), path("2025-0042.pdf"),
+                                      QStringLiteral("-o"), path("out/factur-x.xml")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(readBytes(path("out/factur-x.xml")), xml);
+}
+
+TEST_F(Program, reportsAPdfThatIsNoHybridAndFailures)
+{
+    const auto checked = runTool(AttachProgram, {QStringLiteral("--check"), path("Rechnung.pdf")});
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(checked.output.startsWith(path("Rechnung.pdf").toUtf8() +
+                                          ": not a sound hybrid invoice\n"));
+    EXPECT_TRUE(checked.output.contains("  fault: The font Helvetica is not embedded.\n"));
+
+    const auto extracted =
+        runTool(AttachProgram, {QStringLiteral("--extract"), path("Rechnung.pdf")});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(extracted.errors,
+              "\"" + path("Rechnung.pdf").toUtf8() + "\" carries no embedded factur-x.xml\n");
+
+    const auto missing = runTool(AttachProgram, {path("missing.pdf"), path("2025-0042.xml"),
+                                                 QStringLiteral("-o"), path("2025-0042.pdf")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errors, "The file \"" + path("missing.pdf").toUtf8() + "\" does not exist\n");
+    EXPECT_FALSE(QFileInfo::exists(path("2025-0042.pdf")));
+
+    const auto usage = runTool(AttachProgram, {path("Rechnung.pdf"), path("2025-0042.xml")});
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+TEST_F(Program, watchModeJoinsWhatThePrinterWritesAndRunsOnce)
+{
+    QDir().mkpath(path("einvoices"));
+    QProcess watching;
+    watching.setProcessEnvironment(environment);
+    watching.start(AttachProgram, {QStringLiteral("--watch"), QStringLiteral("--pdf-folder"),
+                                   path("PDF"), QStringLiteral("--einvoices"), path("einvoices")});
+    ASSERT_TRUE(watching.waitForReadyRead(10000)) << "the watch mode says where it watches";
+    EXPECT_TRUE(watching.readAllStandardOutput().startsWith("Watching " + path("PDF").toUtf8()));
+
+    const auto second = runTool(
+        AttachProgram,
+        {QStringLiteral("--watch"), QStringLiteral("--einvoices"), path("einvoices")}, environment);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.output, "The watch mode already runs.\n");
+
+    writeBytes(path("einvoices/2025-0042.xml"), xml);
+    writeBytes(path("PDF/Rechnung.pdf"), readBytes(path("Rechnung.pdf")));
+    const QString hybrid = path("einvoices/2025-0042.pdf");
+    QDeadlineTimer deadline(20000);
+    while (!QFileInfo::exists(hybrid) && !deadline.hasExpired())
+        QThread::msleep(100);
+    watching.kill();
+    watching.waitForFinished();
+
+    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
+    const QString log = QString::fromUtf8(readBytes(path("data/PravexWorks/Quillmark/attach.log")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\".")
+                         .arg(path("PDF/Rechnung.pdf"), path("einvoices/2025-0042.xml"), hybrid)))
+        << log.toStdString();
+}
+
+} // namespace
