@@ -83,7 +83,7 @@ QByteArray folderValue(const QString &folder)
     return '"' + shell::ValidatorProgramName.toUtf8() + "\"=\"" + escaped.toUtf8() + '"';
 }
 
-class RunValidatorTest : public ::testing::Test
+class ValidatorCall : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -138,7 +138,7 @@ const QFile::Permissions Executable =
 const QFile::Permissions NotExecutable =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
-TEST_F(RunValidatorTest, missingInvoiceFileIsReportedBeforeTheRegistryIsRead)
+TEST_F(ValidatorCall, missingInvoiceFileIsReportedBeforeTheRegistryIsRead)
 {
     // A value the registry cannot read as text: reading it would throw.
     writeBytes(m_files.localMachine, machineRegistry("\"PravexPdfValidator.exe\"=dword:00000001"));
@@ -158,7 +158,7 @@ TEST_F(RunValidatorTest, missingInvoiceFileIsReportedBeforeTheRegistryIsRead)
     }
 }
 
-TEST_F(RunValidatorTest, missingValidatorIsReportedThenDownloadPageOpens)
+TEST_F(ValidatorCall, missingValidatorIsReportedThenDownloadPageOpens)
 {
     const QString folder = path(QStringLiteral("Pravex Validator"));
     struct Case {
@@ -212,7 +212,7 @@ TEST_F(RunValidatorTest, missingValidatorIsReportedThenDownloadPageOpens)
         QStringLiteral("https://www.pravex.example/")));
 }
 
-TEST_F(RunValidatorTest, startsValidatorWithFileAsOneArgumentAndShowsCommandLine)
+TEST_F(ValidatorCall, startsValidatorWithFileAsOneArgumentAndShowsCommandLine)
 {
     const QString folder = path(QStringLiteral("Pravex Validator"));
     installValidator(folder, Executable);
@@ -254,7 +254,7 @@ TEST_F(RunValidatorTest, startsValidatorWithFileAsOneArgumentAndShowsCommandLine
     }
 }
 
-TEST_F(RunValidatorTest, startsValidatorWithoutStatusLine)
+TEST_F(ValidatorCall, startsValidatorWithoutStatusLine)
 {
     const QString folder = path(QStringLiteral("validator"));
     installValidator(folder, Executable);
@@ -267,7 +267,7 @@ TEST_F(RunValidatorTest, startsValidatorWithoutStatusLine)
                                     QStringLiteral("/PravexPdfValidator.exe")});
 }
 
-TEST_F(RunValidatorTest, registryValueOfWrongTypeReachesCaller)
+TEST_F(ValidatorCall, registryValueOfWrongTypeReachesCaller)
 {
     const QString invoice = writeInvoice(QStringLiteral("factur-x_Rg-1.xml"));
     writeBytes(m_files.localMachine, machineRegistry("\"PravexPdfValidator.exe\"=dword:00000001"));

@@ -100,7 +100,7 @@ LimitedRun runWithFileSizeLimit(rlim_t limit, const std::function<void()> &call)
     return run;
 }
 
-class XmlFileTest : public ::testing::Test
+class XmlFile : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
@@ -111,7 +111,7 @@ protected:
 
 // --- SaveXmlFile: the bytes on disk ---------------------------------------
 
-TEST_F(XmlFileTest, saveXmlFileWritesEachLineAsUtf8WithCrLf)
+TEST_F(XmlFile, saveXmlFileWritesEachLineAsUtf8WithCrLf)
 {
     struct Case {
         const char *name;
@@ -156,7 +156,7 @@ TEST_F(XmlFileTest, saveXmlFileWritesEachLineAsUtf8WithCrLf)
     }
 }
 
-TEST_F(XmlFileTest, saveXmlFileReplacesLongerFileCompletely)
+TEST_F(XmlFile, saveXmlFileReplacesLongerFileCompletely)
 {
     const QString file = path(QStringLiteral("factur-x_Rg-1.xml"));
     writeBytes(file, "\xEF\xBB\xBF" + QByteArray(5000, 'x') + "\r\nold tail\r\n");
@@ -171,7 +171,7 @@ TEST_F(XmlFileTest, saveXmlFileReplacesLongerFileCompletely)
     EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("factur-x_Rg-1.xml")});
 }
 
-TEST_F(XmlFileTest, saveXmlFileAndStripUtf8BomWriteThroughLink)
+TEST_F(XmlFile, saveXmlFileAndStripUtf8BomWriteThroughLink)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
     const QString target = path(QStringLiteral("elsewhere/real.xml"));
@@ -191,7 +191,7 @@ TEST_F(XmlFileTest, saveXmlFileAndStripUtf8BomWriteThroughLink)
 
 // --- SaveXmlFile: failures ------------------------------------------------
 
-TEST_F(XmlFileTest, saveXmlFileThatCannotCreateNamesFileAndReason)
+TEST_F(XmlFile, saveXmlFileThatCannotCreateNamesFileAndReason)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("taken.xml")));
     struct Case {
@@ -221,7 +221,7 @@ TEST_F(XmlFileTest, saveXmlFileThatCannotCreateNamesFileAndReason)
     EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("taken.xml")});
 }
 
-TEST_F(XmlFileTest, saveXmlFileFailingPartWayLeavesOldFileOrNone)
+TEST_F(XmlFile, saveXmlFileFailingPartWayLeavesOldFileOrNone)
 {
     const QByteArray old = "\xEF\xBB\xBF<old>\r\n  <kept/>\r\n</old>\r\n";
     struct Case {
@@ -262,7 +262,7 @@ TEST_F(XmlFileTest, saveXmlFileFailingPartWayLeavesOldFileOrNone)
 
 // --- StripUtf8Bom ---------------------------------------------------------
 
-TEST_F(XmlFileTest, stripUtf8BomTakesOffOneLeadingMarkOnly)
+TEST_F(XmlFile, stripUtf8BomTakesOffOneLeadingMarkOnly)
 {
     struct Case {
         const char *name;
@@ -292,7 +292,7 @@ TEST_F(XmlFileTest, stripUtf8BomTakesOffOneLeadingMarkOnly)
     }
 }
 
-TEST_F(XmlFileTest, stripUtf8BomIgnoresWhatIsNoFile)
+TEST_F(XmlFile, stripUtf8BomIgnoresWhatIsNoFile)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xml")));
 
@@ -302,7 +302,7 @@ TEST_F(XmlFileTest, stripUtf8BomIgnoresWhatIsNoFile)
     EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("folder.xml")});
 }
 
-TEST_F(XmlFileTest, stripUtf8BomFailingPartWayKeepsMarkAndContent)
+TEST_F(XmlFile, stripUtf8BomFailingPartWayKeepsMarkAndContent)
 {
     const QString file = path(QStringLiteral("big.xml"));
     const QByteArray content = "\xEF\xBB\xBF" + QByteArray(64 * 1024, 'y') + "\r\n";

@@ -72,7 +72,7 @@ const QByteArray kUser = "Windows Registry Editor Version 5.00\n"
                          "\"InstallDir\"=\"D:\\\\Users\\\\Pravex\"\n"
                          "\n";
 
-class ReadRegistryStringTest : public ::testing::Test
+class RegistryString : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -87,7 +87,7 @@ protected:
                           m_dir.filePath(QStringLiteral("hkcu.reg"))};
 };
 
-TEST_F(ReadRegistryStringTest, findsTheRootByNameAndTheKeyWithoutRegardToCase)
+TEST_F(RegistryString, findsTheRootByNameAndTheKeyWithoutRegardToCase)
 {
     const char *const machineDir = "C:\\Program Files\\Pravex";
     const struct {
@@ -124,7 +124,7 @@ TEST_F(ReadRegistryStringTest, findsTheRootByNameAndTheKeyWithoutRegardToCase)
     EXPECT_EQ(readBytes(m_files.currentUser), kUser);
 }
 
-TEST_F(ReadRegistryStringTest, otherRootsGiveNothingWithoutTouchingTheFiles)
+TEST_F(RegistryString, otherRootsGiveNothingWithoutTouchingTheFiles)
 {
     const char *const paths[] = {
         "HKEY_CLASSES_ROOT\\SOFTWARE\\PravexWorks\\Quillmark",
@@ -154,7 +154,7 @@ TEST_F(ReadRegistryStringTest, otherRootsGiveNothingWithoutTouchingTheFiles)
     EXPECT_TRUE(watch.touched());
 }
 
-TEST_F(ReadRegistryStringTest, aValueWithoutTextIsAnError)
+TEST_F(RegistryString, aValueWithoutTextIsAnError)
 {
     for (const char *name : {"Build", "Blob"}) {
         try {
@@ -168,7 +168,7 @@ TEST_F(ReadRegistryStringTest, aValueWithoutTextIsAnError)
     }
 }
 
-TEST_F(ReadRegistryStringTest, anUnreadableRootGivesNothingAndStaysAsItWas)
+TEST_F(RegistryString, anUnreadableRootGivesNothingAndStaysAsItWas)
 {
     const QByteArray broken = "Windows Registry Editor Version 5.00\n\n[HKEY_USERS\\x]\n";
     writeBytes(m_files.localMachine, broken);
@@ -183,7 +183,7 @@ TEST_F(ReadRegistryStringTest, anUnreadableRootGivesNothingAndStaysAsItWas)
               QStringLiteral("D:\\Users\\Pravex"));
 }
 
-TEST_F(ReadRegistryStringTest, aMissingFileIsAnEmptyRootAndIsNotMade)
+TEST_F(RegistryString, aMissingFileIsAnEmptyRootAndIsNotMade)
 {
     const RegistryFiles missing{m_dir.filePath(QStringLiteral("none/hklm.reg")),
                                 m_dir.filePath(QStringLiteral("none/hkcu.reg"))};

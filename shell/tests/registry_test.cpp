@@ -26,7 +26,7 @@ namespace
 
 const QString kOptions = QStringLiteral("Software\\PravexWorks\\Quillmark\\Options");
 
-class RegistryTest : public ::testing::Test
+class RegistryFile : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
@@ -50,7 +50,7 @@ protected:
 
 // --- the file written ------------------------------------------------------
 
-TEST_F(RegistryTest, creatingAKeyWritesEachParentAsItsOwnSection)
+TEST_F(RegistryFile, creatingAKeyWritesEachParentAsItsOwnSection)
 {
     Registry registry(m_files);
     ASSERT_FALSE(QFile::exists(userFile()));
@@ -76,7 +76,7 @@ TEST_F(RegistryTest, creatingAKeyWritesEachParentAsItsOwnSection)
     EXPECT_FALSE(QFile::exists(machineFile()));
 }
 
-TEST_F(RegistryTest, integersRoundTripAsEightHexDigits)
+TEST_F(RegistryFile, integersRoundTripAsEightHexDigits)
 {
     const struct {
         qint32 number;
@@ -101,7 +101,7 @@ TEST_F(RegistryTest, integersRoundTripAsEightHexDigits)
     }
 }
 
-TEST_F(RegistryTest, stringsRoundTripWithQuotesBackslashesAndLineBreaks)
+TEST_F(RegistryFile, stringsRoundTripWithQuotesBackslashesAndLineBreaks)
 {
     const struct {
         const char *name;
@@ -161,7 +161,7 @@ const char *const kHandWritten[] = {
     "",
 };
 
-TEST_F(RegistryTest, filesInEachEncodingAreReadAndKeptWhenWritten)
+TEST_F(RegistryFile, filesInEachEncodingAreReadAndKeptWhenWritten)
 {
     const QString key = QStringLiteral("Software\\PravexWorks\\Quillmark");
     const QByteArray expected = "Windows Registry Editor Version 5.00\n"
@@ -220,7 +220,7 @@ TEST_F(RegistryTest, filesInEachEncodingAreReadAndKeptWhenWritten)
     }
 }
 
-TEST_F(RegistryTest, namesCompareWithoutCaseAndKeepTheirFirstSpelling)
+TEST_F(RegistryFile, namesCompareWithoutCaseAndKeepTheirFirstSpelling)
 {
     Registry first(m_files);
     ASSERT_TRUE(first.openKey(RootKey::CurrentUser,
@@ -253,7 +253,7 @@ TEST_F(RegistryTest, namesCompareWithoutCaseAndKeepTheirFirstSpelling)
                          "\n"));
 }
 
-TEST_F(RegistryTest, aRepeatedKeyOrValueMergesIntoTheFirstAndTheLaterValueWins)
+TEST_F(RegistryFile, aRepeatedKeyOrValueMergesIntoTheFirstAndTheLaterValueWins)
 {
     writeBytes(userFile(), "Windows Registry Editor Version 5.00\r\n\r\n"
                            "[HKEY_CURRENT_USER\\A]\r\n\"One\"=\"1\"\r\n\"Two\"=\"2\"\r\n\r\n"
@@ -276,7 +276,7 @@ TEST_F(RegistryTest, aRepeatedKeyOrValueMergesIntoTheFirstAndTheLaterValueWins)
                                                 "\"Keep\"=\"b\"\n\n"));
 }
 
-TEST_F(RegistryTest, keysExistThroughTheirChildrenAndGetSectionsWhenCreatedBelow)
+TEST_F(RegistryFile, keysExistThroughTheirChildrenAndGetSectionsWhenCreatedBelow)
 {
     const QByteArray original = "Windows Registry Editor Version 5.00\n"
                                 "\n"
@@ -311,7 +311,7 @@ TEST_F(RegistryTest, keysExistThroughTheirChildrenAndGetSectionsWhenCreatedBelow
                                                 "\n"));
 }
 
-TEST_F(RegistryTest, openingWithoutCreateNeverMakesTheFile)
+TEST_F(RegistryFile, openingWithoutCreateNeverMakesTheFile)
 {
     Registry registry(m_files);
     EXPECT_FALSE(registry.openKey(RootKey::CurrentUser, kOptions, false));
@@ -325,7 +325,7 @@ TEST_F(RegistryTest, openingWithoutCreateNeverMakesTheFile)
 
 // --- reading values ---------------------------------------------------------
 
-TEST_F(RegistryTest, strictReadersThrowForMissingValuesAndOtherTypes)
+TEST_F(RegistryFile, strictReadersThrowForMissingValuesAndOtherTypes)
 {
     writeBytes(userFile(), "Windows Registry Editor Version 5.00\n\n"
                            "[HKEY_CURRENT_USER\\K]\n"
@@ -368,7 +368,7 @@ TEST_F(RegistryTest, strictReadersThrowForMissingValuesAndOtherTypes)
     }
 }
 
-TEST_F(RegistryTest, withoutAnOpenKeyNothingIsReadOrWritten)
+TEST_F(RegistryFile, withoutAnOpenKeyNothingIsReadOrWritten)
 {
     Registry registry(m_files);
     EXPECT_THROW(registry.writeString(QStringLiteral("a"), QStringLiteral("b")), RegistryError);
@@ -384,7 +384,7 @@ TEST_F(RegistryTest, withoutAnOpenKeyNothingIsReadOrWritten)
 
 // --- files that cannot be used ---------------------------------------------
 
-TEST_F(RegistryTest, unparseableFilesAreNeverWritten)
+TEST_F(RegistryFile, unparseableFilesAreNeverWritten)
 {
     const QByteArray header = "Windows Registry Editor Version 5.00\r\n\r\n";
     const struct {
@@ -433,7 +433,7 @@ TEST_F(RegistryTest, unparseableFilesAreNeverWritten)
     }
 }
 
-TEST_F(RegistryTest, anUnusableRootLeavesTheOtherRootWorking)
+TEST_F(RegistryFile, anUnusableRootLeavesTheOtherRootWorking)
 {
     ASSERT_TRUE(QDir().mkpath(userFile())); // a folder where the file should be
     Registry registry(m_files);
@@ -451,7 +451,7 @@ TEST_F(RegistryTest, anUnusableRootLeavesTheOtherRootWorking)
 
 // --- writing while others change the file ---------------------------------
 
-TEST_F(RegistryTest, writesKeepWhatOthersWroteSinceTheKeyWasOpened)
+TEST_F(RegistryFile, writesKeepWhatOthersWroteSinceTheKeyWasOpened)
 {
     Registry mine(m_files);
     ASSERT_TRUE(mine.openKey(RootKey::CurrentUser, kOptions, true));
@@ -475,7 +475,7 @@ TEST_F(RegistryTest, writesKeepWhatOthersWroteSinceTheKeyWasOpened)
     EXPECT_EQ(storedValue(kOptions, QStringLiteral("D"))->number, 4);
 }
 
-TEST_F(RegistryTest, aFileBrokenAfterOpeningIsNotOverwritten)
+TEST_F(RegistryFile, aFileBrokenAfterOpeningIsNotOverwritten)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));
@@ -490,7 +490,7 @@ TEST_F(RegistryTest, aFileBrokenAfterOpeningIsNotOverwritten)
     EXPECT_EQ(readBytes(userFile()), garbage);
 }
 
-TEST_F(RegistryTest, aValueNameWithALineBreakIsRefused)
+TEST_F(RegistryFile, aValueNameWithALineBreakIsRefused)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));
@@ -528,7 +528,7 @@ private:
     bool m_active = false;
 };
 
-TEST_F(RegistryTest, aFailedWriteThrowsAndKeepsTheOldFile)
+TEST_F(RegistryFile, aFailedWriteThrowsAndKeepsTheOldFile)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));
@@ -561,7 +561,7 @@ TEST_F(RegistryTest, aFailedWriteThrowsAndKeepsTheOldFile)
     EXPECT_EQ(storedValue(kOptions, QStringLiteral("Keep"))->text, QStringLiteral("new"));
 }
 
-TEST_F(RegistryTest, anUnwritableFolderMakesWritesThrowAndKeepsTheOldFile)
+TEST_F(RegistryFile, anUnwritableFolderMakesWritesThrowAndKeepsTheOldFile)
 {
     Registry registry(m_files);
     ASSERT_TRUE(registry.openKey(RootKey::CurrentUser, kOptions, true));

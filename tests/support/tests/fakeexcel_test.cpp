@@ -25,7 +25,7 @@ using excel::Variant;
 
 // --- addresses ----------------------------------------------------------------
 
-TEST(FakeAddressTest, readsCellsAreasAndRows)
+TEST(FakeAddress, readsCellsAreasAndRows)
 {
     const struct {
         const char *address;
@@ -52,7 +52,7 @@ TEST(FakeAddressTest, readsCellsAreasAndRows)
     }
 }
 
-TEST(FakeAddressTest, refusesWhatIsNoAddress)
+TEST(FakeAddress, refusesWhatIsNoAddress)
 {
     for (const char *address : {"", "A", "21", "A0", "XFE1", "A1048577", "AAAA1", "A1:", "A1:B",
                                 "A1:B2:C3", "Sheet1!A1", "A 1", "0:3", "R1C1"}) {
@@ -60,7 +60,7 @@ TEST(FakeAddressTest, refusesWhatIsNoAddress)
     }
 }
 
-TEST(FakeAddressTest, namesColumnsInBase26WithoutZero)
+TEST(FakeAddress, namesColumnsInBase26WithoutZero)
 {
     const std::pair<int, const char *> cases[] = {
         {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
@@ -72,7 +72,7 @@ TEST(FakeAddressTest, namesColumnsInBase26WithoutZero)
 
 // --- sheets -------------------------------------------------------------------
 
-class FakeSheetTest : public ::testing::Test
+class FakeSheet : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -90,7 +90,7 @@ protected:
 };
 
 // How the double records typed input; what it reads back is the contract's.
-TEST_F(FakeSheetTest, setValueRecordsFormulasAsTextAndKeepsTheFormat)
+TEST_F(FakeSheet, setValueRecordsFormulasAsTextAndKeepsTheFormat)
 {
     const struct {
         const char *input;
@@ -120,7 +120,7 @@ TEST_F(FakeSheetTest, setValueRecordsFormulasAsTextAndKeepsTheFormat)
 }
 
 // The formats and widths a paste carries; what it does to values is the contract's.
-TEST_F(FakeSheetTest, pasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipboard)
+TEST_F(FakeSheet, pasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipboard)
 {
     // A template row A2:C2 pasted onto row 5, which already holds something.
     m_sheet->setCell(QStringLiteral("A2"),
@@ -166,7 +166,7 @@ TEST_F(FakeSheetTest, pasteSpecialCopiesWhatItsTypeSaysFromTheApplicationsClipbo
 
 // --- failures and the call log --------------------------------------------
 
-TEST_F(FakeSheetTest, failureSwitchesMatchAMethodOrOneCallAndChangeNothing)
+TEST_F(FakeSheet, failureSwitchesMatchAMethodOrOneCallAndChangeNothing)
 {
     m_fake.failOn(QStringLiteral("Range.setValue(Rechnung!E21, 42)"), QStringLiteral("busy"));
     m_fake.failOn(QStringLiteral("Workbook.close"), QStringLiteral("The workbook is closed"), 1);
@@ -202,7 +202,7 @@ TEST_F(FakeSheetTest, failureSwitchesMatchAMethodOrOneCallAndChangeNothing)
                               }));
 }
 
-TEST_F(FakeSheetTest, aGoneApplicationFailsEveryCallOfItsObjects)
+TEST_F(FakeSheet, aGoneApplicationFailsEveryCallOfItsObjects)
 {
     const auto range = m_sheet->range(QStringLiteral("A1"));
     m_sheet->addShape(QStringLiteral("Logo"));
@@ -235,7 +235,7 @@ TEST_F(FakeSheetTest, aGoneApplicationFailsEveryCallOfItsObjects)
     EXPECT_TRUE(untouched->hasQuit());
 }
 
-TEST(FakeAutomationTest, opensOnlyRegisteredWorkbooksAndCountsApplications)
+TEST(FakeAutomation, opensOnlyRegisteredWorkbooksAndCountsApplications)
 {
     FakeAutomation fake;
     fake.addWorkbook(QStringLiteral("/data/invoice.xlsx"))->addSheet(QStringLiteral("Rechnung"));
