@@ -7,6 +7,24 @@ namespace
 {
 // A title is read into a buffer of 256 UTF-16 units, terminator included.
 constexpr int TitleBufferChars = 255;
+
+// Releases the two sheets in the order given, closes the workbook without
+// saving and quits the application; the first failure is thrown.
+void releaseInOrder(References refs, std::shared_ptr<Worksheet> &firstSheet,
+                    std::shared_ptr<Worksheet> &secondSheet)
+{
+    firstSheet.reset();
+    secondSheet.reset();
+    if (refs.workbook) {
+        refs.workbook->close(false);
+        refs.workbook.reset();
+    }
+    if (refs.app) {
+        refs.app->quit();
+        refs.app.reset();
+    }
+}
+
 } // namespace
 
 bool titleCarriesMark(const QString &title, const QString &mark)
@@ -33,16 +51,7 @@ bool isSpreadsheetWindowOpen(Automation &automation)
 void cleanupExcel(References refs)
 {
     try {
-        refs.worksheet.reset();
-        refs.positionsSheet.reset();
-        if (refs.workbook) {
-            refs.workbook->close(false);
-            refs.workbook.reset();
-        }
-        if (refs.app) {
-            refs.app->quit();
-            refs.app.reset();
-        }
+        releaseInOrder(refs, refs.worksheet, refs.positionsSheet);
     } catch (...) {
         refs.worksheet.reset();
         refs.positionsSheet.reset();
@@ -54,16 +63,7 @@ void cleanupExcel(References refs)
 void releaseExcelOnDestroy(References refs)
 {
     try {
-        refs.positionsSheet.reset();
-        refs.worksheet.reset();
-        if (refs.workbook) {
-            refs.workbook->close(false);
-            refs.workbook.reset();
-        }
-        if (refs.app) {
-            refs.app->quit();
-            refs.app.reset();
-        }
+        releaseInOrder(refs, refs.positionsSheet, refs.worksheet);
     } catch (...) {
     }
 }

@@ -5,8 +5,7 @@ namespace excel
 
 namespace
 {
-template <typename T>
-T held(const std::variant<std::monostate, QString, qint64, double, bool, int> &v)
+template <typename T, typename V> T held(const V &v)
 {
     if (const T *p = std::get_if<T>(&v))
         return *p;
@@ -16,65 +15,42 @@ T held(const std::variant<std::monostate, QString, qint64, double, bool, int> &v
 
 Variant Variant::null()
 {
-    Variant v;
-    v.m_type = Type::Null;
-    return v;
+    return {Type::Null, {}};
 }
 
 Variant Variant::text(const QString &text)
 {
-    Variant v;
-    v.m_type = Type::Text;
-    v.m_value = text;
-    return v;
+    return {Type::Text, text};
 }
 
 Variant Variant::integer(qint64 value)
 {
-    Variant v;
-    v.m_type = Type::Integer;
-    v.m_value = value;
-    return v;
+    return {Type::Integer, value};
 }
 
 Variant Variant::real(double value)
 {
-    Variant v;
-    v.m_type = Type::Double;
-    v.m_value = value;
-    return v;
+    return {Type::Double, value};
 }
 
 Variant Variant::currency(qint64 tenThousandths)
 {
-    Variant v;
-    v.m_type = Type::Currency;
-    v.m_value = tenThousandths;
-    return v;
+    return {Type::Currency, tenThousandths};
 }
 
 Variant Variant::date(double oleDate)
 {
-    Variant v;
-    v.m_type = Type::Date;
-    v.m_value = oleDate;
-    return v;
+    return {Type::Date, oleDate};
 }
 
 Variant Variant::boolean(bool value)
 {
-    Variant v;
-    v.m_type = Type::Boolean;
-    v.m_value = value;
-    return v;
+    return {Type::Boolean, value};
 }
 
 Variant Variant::error(int code)
 {
-    Variant v;
-    v.m_type = Type::Error;
-    v.m_value = code;
-    return v;
+    return {Type::Error, code};
 }
 
 QString Variant::textValue() const

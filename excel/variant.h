@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <utility>
 #include <variant>
 
 namespace excel
@@ -43,8 +44,11 @@ public:
     bool operator==(const Variant &other) const = default;
 
 private:
+    using Value = std::variant<std::monostate, QString, qint64, double, bool, int>;
+    Variant(Type type, Value value) : m_type(type), m_value(std::move(value)) {}
+
     Type m_type = Type::Empty;
-    std::variant<std::monostate, QString, qint64, double, bool, int> m_value;
+    Value m_value;
 };
 
 } // namespace excel
