@@ -104,6 +104,19 @@ struct Registry::Private {
     {
         return content ? content->findValue(key, name) : nullptr;
     }
+
+    // The value to read of the open key, a number (dword) or a text.
+    const RegistryValue &readable(const QString &name, bool number) const
+    {
+        if (!content)
+            throw RegistryError(QStringLiteral("No registry key is open to read '%1'").arg(name));
+        const RegEntry *found = entry(name);
+        if (!found)
+            throw RegistryError(QStringLiteral("The value '%1' does not exist").arg(name));
+        if (!found->value || (found->value->type == RegistryValue::Type::DWord) != number)
+            throw RegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
+        return *found->value;
+    }
 };
 
 // The file is read again right before the change so that what others wrote
@@ -187,26 +200,12 @@ std::optional<RegistryValue> Registry::value(const QString &name) const
 
 QString Registry::readString(const QString &name) const
 {
-    if (!d->content)
-        throw RegistryError(QStringLiteral("No registry key is open to read '%1'").arg(name));
-    const RegEntry *entry = d->entry(name);
-    if (!entry)
-        throw RegistryError(QStringLiteral("The value '%1' does not exist").arg(name));
-    if (!entry->value || entry->value->type == RegistryValue::Type::DWord)
-        throw RegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
-    return entry->value->text;
+    return d->readable(name, false).text;
 }
 
 qint32 Registry::readInteger(const QString &name) const
 {
-    if (!d->content)
-        throw RegistryError(QStringLiteral("No registry key is open to read '%1'").arg(name));
-    const RegEntry *entry = d->entry(name);
-    if (!entry)
-        throw RegistryError(QStringLiteral("The value '%1' does not exist").arg(name));
-    if (!entry->value || entry->value->type != RegistryValue::Type::DWord)
-        throw RegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
-    return entry->value->number;
+    return d->readable(name, true).number;
 }
 
 void Registry::writeString(const QString &name, const QString &text)
