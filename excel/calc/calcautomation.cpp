@@ -1,6 +1,6 @@
 #include "calcautomation.h"
 
-#include "calcobjects.h"
+#include "calcapplication.h"
 #include "office.h"
 
 #include <csignal>

@@ -3,8 +3,9 @@
 // files, printers and the office process. One office serves most cases; the
 // cases that end, kill or stop an office start their own.
 
+#include "calcapplication.h"
 #include "calcautomation.h"
-#include "calcobjects.h"
+#include "calcworkbook.h"
 #include "liveness.h"
 #include "testworkbook.h"
 

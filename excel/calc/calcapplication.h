@@ -1,0 +1,36 @@
+#pragma once
+
+// The application object over an office. Private to the Calc backend.
+
+#include "automation.h"
+#include "objectstate.h"
+
+#include <memory>
+
+namespace excel::calc
+{
+
+class CalcApplication : public Application
+{
+public:
+    explicit CalcApplication(std::shared_ptr<OfficeInstance> office);
+    // Ends an office that nobody can see; a visible one stays for the user.
+    ~CalcApplication() override;
+
+    void setVisible(bool visible) override;
+    std::shared_ptr<Workbook> workbooksOpen(const QString &path) override;
+    QString activePrinter() override;
+    void setActivePrinter(const QString &printer) override;
+    void printOutSelectedSheets() override;
+    void setCutCopyMode(bool on) override;
+    void quit() override;
+
+    // For tests in this folder: the office behind the application.
+    std::shared_ptr<OfficeInstance> office() const { return m_state->office; }
+
+private:
+    std::shared_ptr<ApplicationState> m_state;
+    bool m_quit = false;
+};
+
+} // namespace excel::calc

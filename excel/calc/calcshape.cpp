@@ -1,0 +1,25 @@
+#include "calcshape.h"
+
+#include <com/sun/star/text/XTextRange.hpp>
+
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace excel::calc
+{
+
+QString CalcShape::text()
+{
+    const auto findAgain = [this] {
+        m_shape.set(shapesOf(m_state->sheet(m_sheetName))->getByIndex(m_index - 1),
+                    UNO_QUERY_THROW);
+    };
+    return m_state->call(QStringLiteral("The text of a shape could not be read"), m_connection,
+                         findAgain, [&] {
+                             Reference<css::text::XTextRange> text(m_shape, UNO_QUERY);
+                             return text.is() ? toQString(text->getString()) : QString();
+                         });
+}
+
+} // namespace excel::calc
