@@ -66,6 +66,11 @@ private:
 
 } // namespace
 
+QString defaultOfficeProgram()
+{
+    return QStringLiteral(LIBREOFFICE_PROGRAM_DIR "/soffice.bin");
+}
+
 std::unique_ptr<Automation> createCalcAutomation(CalcOptions options)
 {
     struct sigaction current = {};
