@@ -77,15 +77,6 @@ bool atMostTwoDecimals(const QString &text)
     return point < 0 || text.size() - point - 1 <= 2;
 }
 
-bool allDecimalsAtMostTwo(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    for (xmlNodePtr node : x.nodes(n, xpath)) {
-        if (!atMostTwoDecimals(CiiXml::text(node)))
-            return false;
-    }
-    return true;
-}
-
 // Dates of the format 102 compare as their digits.
 bool periodInOrder(const CiiXml &x, xmlNodePtr n)
 {
@@ -121,15 +112,6 @@ bool taxMatchesRate(const CiiXml &x, xmlNodePtr breakdown)
         return tax == 0;
     const Decimal expected = cents(abs(amount(x, breakdown, "ram:BasisAmount")) * rate / 100);
     return tax - 1 < expected && tax + 1 > expected;
-}
-
-bool inList(CodeList list, const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    for (xmlNodePtr node : x.nodes(n, xpath)) {
-        if (!inCodeList(list, CiiXml::text(node)))
-            return false;
-    }
-    return true;
 }
 
 bool hasVatIdPrefix(const CiiXml &, xmlNodePtr n)
@@ -902,7 +884,7 @@ bool isIban(const QString &text)
     return remainder == 1;
 }
 
-bool paymentTermsStructured(const CiiXml &x, xmlNodePtr n)
+bool paymentTermsStructured(const CiiXml &, xmlNodePtr n)
 {
     static const QRegularExpression line(
         QStringLiteral("^#(SKONTO|VERZUG)#TAGE=[0-9]+#PROZENT=[0-9]+\\.[0-9]{2}(#BASISBETRAG=-?[0-"
