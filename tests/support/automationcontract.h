@@ -19,6 +19,8 @@
 //   B9 "12" stored as text        B10 =A1 (text result)
 //   B11 12.5% (percent, a number) B12 =NA() (error)
 //   C2 3.14159 formatted; D2 =C2*2; C3 "x"
+//   J2..J5 in currency format, near and beyond the currency type's range:
+//   -900000000000000, 12345678901234500, 1E+300, -1E+300
 //   row 2 30 pt high; print area A1:F20
 //   shapes: the first showing "Bank: Example", the second without text
 // Sheet "MoreInvoicePositions": K2..K7 = 1..6, K8 =SUM(K2:K7); print area K1:K8.
@@ -131,6 +133,11 @@ TYPED_TEST_P(AutomationContract, ReadsEachKindOfValueAsExcelHandsItOut)
         {"B10", Variant::text(QStringLiteral("Invoice"))},
         {"B11", Variant::real(0.125)}, // a percentage is a number
         {"B12", Variant::error(2042)}, // #N/A
+        // Beyond the currency type's 64-bit range an amount is a Double.
+        {"J2", Variant::currency(-9000000000000000000)},
+        {"J3", Variant::real(12345678901234500.0)},
+        {"J4", Variant::real(1e300)},
+        {"J5", Variant::real(-1e300)},
         {"A20", Variant()},
         {"$B$2", Variant::real(42)},
         {"B2:C3", Variant::real(42)}, // a range gives its top-left cell

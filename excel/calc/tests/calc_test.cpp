@@ -227,40 +227,6 @@ protected:
 // ---------------------------------------------------------------------------
 // Values
 
-TEST_F(WorkbookTest, ReadsEachKindOfValueAsExcelHandsItOut)
-{
-    const struct {
-        const char *address;
-        Variant expected;
-    } cases[] = {
-        {"A1", Variant::text(QStringLiteral("Invoice"))},
-        {"B2", Variant::real(42)},
-        {"B3", Variant::date(44927)},        // 2023-01-01
-        {"B4", Variant::currency(12345678)}, // 1234.5678
-        {"B5", Variant::boolean(true)},
-        {"B6", Variant::error(2007)},   // #DIV/0!
-        {"B7", Variant::real(21)},      // =MoreInvoicePositions!K8
-        {"B8", Variant::date(44927.5)}, // 2023-01-01 12:00
-        {"B9", Variant::text(QStringLiteral("12"))},
-        {"B10", Variant::text(QStringLiteral("Invoice"))},
-        {"B11", Variant::real(0.125)}, // a percentage is a number
-        {"B12", Variant::error(2042)}, // #N/A
-        // Beyond the currency type's 64-bit range an amount is a Double.
-        {"J2", Variant::currency(-9000000000000000000)},
-        {"J3", Variant::real(12345678901234500.0)},
-        {"J4", Variant::real(1e300)},
-        {"J5", Variant::real(-1e300)},
-        {"A20", Variant()},
-        {"B2:C3", Variant::real(42)}, // a range gives its top-left cell
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.address);
-        const Variant actual = invoice->range(QString::fromLatin1(c.address))->value();
-        EXPECT_EQ(actual, c.expected);
-    }
-    EXPECT_EQ(invoice->cells(2, 2)->value(), Variant::real(42));
-}
-
 TEST_F(CalcOffice, DatesOfThe1904DateSystemAreOleDates)
 {
     const QString path = env().path(QStringLiteral("dates1904.xlsx"));
