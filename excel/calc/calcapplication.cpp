@@ -105,6 +105,32 @@ void CalcApplication::setVisible(bool visible)
     m_state->office->setVisible(visible);
 }
 
+namespace
+{
+
+// Fails when somebody holds the workbook's lock file.
+void ensureNotInUse(const QString &path, const QString &shown)
+{
+    const QString holder = OfficeInstance::lockHolder(path);
+    if (!holder.isEmpty()) {
+        throw Error(QStringLiteral("The workbook %1 is in use by %2. Close it there and "
+                                   "try again.")
+                        .arg(shown, holder));
+    }
+}
+
+// Days to add to a serial number of the document to get an OLE date.
+double dateOffsetOf(const Reference<css::sheet::XSpreadsheetDocument> &document)
+{
+    css::util::Date nullDate;
+    Reference<css::beans::XPropertySet>(document, UNO_QUERY_THROW)
+        ->getPropertyValue(OUString("NullDate")) >>= nullDate;
+    const QDate officeZero(nullDate.Year, nullDate.Month, nullDate.Day);
+    return officeZero.isValid() ? QDate(1899, 12, 30).daysTo(officeZero) : 0;
+}
+
+} // namespace
+
 std::shared_ptr<Workbook> CalcApplication::workbooksOpen(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -129,55 +155,43 @@ std::shared_ptr<Workbook> CalcApplication::workbooksOpen(const QString &path)
     m_state->office->removeStaleLock(state->path);
     const QString what = QStringLiteral("The workbook %1 could not be opened").arg(shown);
     const bool visible = m_state->office->visible();
-    if (visible) {
-        // A visible office would ask its user about a workbook in use.
-        const QString holder = OfficeInstance::lockHolder(state->path);
-        if (!holder.isEmpty()) {
-            throw Error(QStringLiteral("The workbook %1 is in use by %2. Close it there and "
-                                       "try again.")
-                            .arg(shown, holder));
-        }
-    }
-    m_state->office->call(what, [&] {
-        state->connection = m_state->office->connection();
-        std::vector<css::beans::PropertyValue> given = {property("Hidden", Any(!visible))};
-        if (visible) {
-            given.push_back(property(
-                "InteractionHandler",
-                Any(Reference<css::task::XInteractionHandler>(new DecliningInteractionHandler))));
-        }
-        const Sequence<css::beans::PropertyValue> args(given.data(), sal_Int32(given.size()));
-        Reference<css::lang::XComponent> component;
-        onWindowThread(*m_state->office, [&] {
-            component = m_state->office->desktop()->loadComponentFromURL(
-                toOUString(QString::fromUtf8(QUrl::fromLocalFile(state->path).toEncoded())),
-                OUString("_blank"), 0, args);
-        });
-        state->document.set(component, UNO_QUERY);
-        if (!state->document.is()) {
-            if (component.is()) {
-                Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
-                if (closeable.is())
-                    closeable->close(true);
-                throw Error(QStringLiteral("The file %1 is not a workbook.").arg(shown));
-            }
-            const QString holder = OfficeInstance::lockHolder(state->path);
-            if (!holder.isEmpty()) {
-                throw Error(QStringLiteral("The workbook %1 is in use by %2. Close it there and "
-                                           "try again.")
-                                .arg(shown, holder));
-            }
-            throw Error(QStringLiteral("The workbook %1 could not be opened.").arg(shown));
-        }
-        css::util::Date nullDate;
-        Reference<css::beans::XPropertySet>(state->document, UNO_QUERY_THROW)
-            ->getPropertyValue(OUString("NullDate")) >>= nullDate;
-        const QDate officeZero(nullDate.Year, nullDate.Month, nullDate.Day);
-        state->dateOffset = officeZero.isValid() ? QDate(1899, 12, 30).daysTo(officeZero) : 0;
-    });
+    // A visible office would ask its user about a workbook in use.
+    if (visible)
+        ensureNotInUse(state->path, shown);
+    m_state->office->call(what, [&] { load(*state, visible, shown); });
     m_state->office->documentOpened(state->path);
     m_state->activate(state);
     return std::make_shared<CalcWorkbook>(state);
+}
+
+void CalcApplication::load(DocumentState &state, bool visible, const QString &shown)
+{
+    state.connection = m_state->office->connection();
+    std::vector<css::beans::PropertyValue> given = {property("Hidden", Any(!visible))};
+    if (visible) {
+        given.push_back(property(
+            "InteractionHandler",
+            Any(Reference<css::task::XInteractionHandler>(new DecliningInteractionHandler))));
+    }
+    const Sequence<css::beans::PropertyValue> args(given.data(), sal_Int32(given.size()));
+    Reference<css::lang::XComponent> component;
+    onWindowThread(*m_state->office, [&] {
+        component = m_state->office->desktop()->loadComponentFromURL(
+            toOUString(QString::fromUtf8(QUrl::fromLocalFile(state.path).toEncoded())),
+            OUString("_blank"), 0, args);
+    });
+    state.document.set(component, UNO_QUERY);
+    if (!state.document.is()) {
+        if (component.is()) {
+            Reference<css::util::XCloseable> closeable(component, UNO_QUERY);
+            if (closeable.is())
+                closeable->close(true);
+            throw Error(QStringLiteral("The file %1 is not a workbook.").arg(shown));
+        }
+        ensureNotInUse(state.path, shown);
+        throw Error(QStringLiteral("The workbook %1 could not be opened.").arg(shown));
+    }
+    state.dateOffset = dateOffsetOf(state.document);
 }
 
 void CalcApplication::setCutCopyMode(bool on)

@@ -29,6 +29,12 @@ public:
     std::shared_ptr<OfficeInstance> office() const { return m_state->office; }
 
 private:
+    // Inside a call: loads the workbook at state's path into the office
+    // (hidden unless the office is visible) and fills in state. Throws
+    // excel::Error naming the workbook as shown when it is no workbook, is
+    // in use, or cannot be opened.
+    void load(DocumentState &state, bool visible, const QString &shown);
+
     std::shared_ptr<ApplicationState> m_state;
     bool m_quit = false;
 };

@@ -142,49 +142,52 @@ Variant CalcRange::value()
             m_cell = m_range->getCellByPosition(0, 0);
             m_cellProperties.set(m_cell, UNO_QUERY_THROW);
         }
-        const Reference<css::table::XCell> &cell = m_cell;
-        auto number = [&](double value) {
-            sal_Int32 key = 0;
-            m_cellProperties->getPropertyValue(OUString("NumberFormat")) >>= key;
-            const sal_Int16 type = m_state->formatType(key);
-            if (type & (css::util::NumberFormat::DATE | css::util::NumberFormat::TIME))
-                return Variant::date(value + m_state->dateOffset);
-            if (type & css::util::NumberFormat::CURRENCY) {
-                // Beyond the 64-bit fixed-point range of the currency type
-                // the amount is handed out as the number itself.
-                const double tenThousandths = value * 10000.0;
-                if (tenThousandths >= -0x1p63 && tenThousandths < 0x1p63)
-                    return Variant::currency(std::llround(tenThousandths));
-                return Variant::real(value);
-            }
-            if (type & css::util::NumberFormat::LOGICAL)
-                return Variant::boolean(value != 0.0);
-            return Variant::real(value);
-        };
-        auto text = [&] {
-            return Variant::text(
-                toQString(Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->getString()));
-        };
-        switch (cell->getType()) {
+        switch (m_cell->getType()) {
         case css::table::CellContentType_EMPTY:
             return Variant();
         case css::table::CellContentType_TEXT:
-            return text();
+            return textValue();
         case css::table::CellContentType_VALUE:
-            return number(cell->getValue());
+            return numberValue(m_cell->getValue());
         case css::table::CellContentType_FORMULA: {
-            if (const sal_Int32 error = cell->getError())
+            if (const sal_Int32 error = m_cell->getError())
                 return Variant::error(excelErrorCode(error));
             sal_Int32 result = css::sheet::FormulaResult::VALUE;
             m_cellProperties->getPropertyValue(OUString("FormulaResultType2")) >>= result;
             if (result == css::sheet::FormulaResult::STRING)
-                return text();
-            return number(cell->getValue());
+                return textValue();
+            return numberValue(m_cell->getValue());
         }
         default:
             return Variant();
         }
     });
+}
+
+Variant CalcRange::numberValue(double value)
+{
+    sal_Int32 key = 0;
+    m_cellProperties->getPropertyValue(OUString("NumberFormat")) >>= key;
+    const sal_Int16 type = m_state->formatType(key);
+    if (type & (css::util::NumberFormat::DATE | css::util::NumberFormat::TIME))
+        return Variant::date(value + m_state->dateOffset);
+    if (type & css::util::NumberFormat::CURRENCY) {
+        // Beyond the 64-bit fixed-point range of the currency type the
+        // amount is handed out as the number itself.
+        const double tenThousandths = value * 10000.0;
+        if (tenThousandths >= -0x1p63 && tenThousandths < 0x1p63)
+            return Variant::currency(std::llround(tenThousandths));
+        return Variant::real(value);
+    }
+    if (type & css::util::NumberFormat::LOGICAL)
+        return Variant::boolean(value != 0.0);
+    return Variant::real(value);
+}
+
+Variant CalcRange::textValue()
+{
+    return Variant::text(
+        toQString(Reference<css::text::XTextRange>(m_cell, UNO_QUERY_THROW)->getString()));
 }
 
 void CalcRange::setValue(const QString &text)

@@ -59,6 +59,10 @@ private:
             std::forward<F>(fn));
     }
     css::table::CellRangeAddress address() const;
+    // The top-left cell's number as Excel hands it out for the cell's number
+    // format, and its text.
+    Variant numberValue(double value);
+    Variant textValue();
     void putFormula(const QString &formula, bool english);
     void putText(const QString &text, bool english);
     void pasteAll(const css::table::CellRangeAddress &target);

@@ -26,6 +26,23 @@ using std::chrono::steady_clock;
 namespace excel::calc
 {
 
+namespace
+{
+
+// This process's environment for the office: TMPDIR set to tempFolder.
+QList<QByteArray> officeEnvironment(const QString &tempFolder)
+{
+    QList<QByteArray> environment{"TMPDIR=" + QFile::encodeName(tempFolder)};
+    for (char **e = environ; *e; ++e) {
+        // URE_BOOTSTRAP may have been set for this process's own UNO runtime.
+        if (qstrncmp(*e, "TMPDIR=", 7) != 0 && qstrncmp(*e, "URE_BOOTSTRAP=", 14) != 0)
+            environment << QByteArray(*e);
+    }
+    return environment;
+}
+
+} // namespace
+
 pid_t startOfficeProcess(const QString &program, const QList<QByteArray> &arguments,
                          const QString &tempFolder)
 {
@@ -36,12 +53,7 @@ pid_t startOfficeProcess(const QString &program, const QList<QByteArray> &argume
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    QList<QByteArray> environment{"TMPDIR=" + QFile::encodeName(tempFolder)};
-    for (char **e = environ; *e; ++e) {
-        // URE_BOOTSTRAP may have been set for this process's own UNO runtime.
-        if (qstrncmp(*e, "TMPDIR=", 7) != 0 && qstrncmp(*e, "URE_BOOTSTRAP=", 14) != 0)
-            environment << QByteArray(*e);
-    }
+    QList<QByteArray> environment = officeEnvironment(tempFolder);
     std::vector<char *> envp;
     for (QByteArray &e : environment)
         envp.push_back(e.data());
