@@ -162,10 +162,11 @@ TEST_F(BlocksOnTheTemplate, theFirstClickCopiesBlockOneWholeAndWritesTheSumRow)
             QString formula = model.formula;
             formula.replace(QStringLiteral("5"), QStringLiteral("11"));
             EXPECT_EQ(copied.formula, formula);
-            if (column == 'A' && k == 3)
+            if (column == 'A' && k == 3) {
                 EXPECT_EQ(copied.value, QStringLiteral("2"));
-            else if (formula.isEmpty())
+            } else if (formula.isEmpty()) {
                 EXPECT_EQ(copied.value, model.value);
+            }
         }
     }
     EXPECT_GE(modelStyles.size(), 5) << "block 1 has formats of its own to copy";
@@ -321,9 +322,10 @@ TEST_F(BlocksOnTheTemplate, theSumIsRightWhateverLanguageTheOfficeSpeaks)
         // The local German form, as typed by the user of that office.
         sheet->range(QStringLiteral("K14"))->setFormulaLocal(QStringLiteral("=SUMME(K2:K13)"));
         EXPECT_EQ(sheet->range(QStringLiteral("K14"))->value(), c.localSum);
-        if (c.localSum.type() != Variant::Type::Error)
+        if (c.localSum.type() != Variant::Type::Error) {
             EXPECT_EQ(stored(positions::SheetName).cell(QStringLiteral("K14")),
                       written.cell(QStringLiteral("K14")));
+        }
         workbook->close(false);
         workbook.reset();
         sheet.reset();
