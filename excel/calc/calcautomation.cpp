@@ -1,13 +1,9 @@
 #include "calcautomation.h"
 
-#include "calcobjects.h"
+#include "calcapplication.h"
 #include "office.h"
 
 #include <csignal>
-
-using css::uno::Reference;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
 
 namespace excel::calc
 {
@@ -65,6 +61,11 @@ private:
 };
 
 } // namespace
+
+QString defaultOfficeProgram()
+{
+    return QStringLiteral(LIBREOFFICE_PROGRAM_DIR "/soffice.bin");
+}
 
 std::unique_ptr<Automation> createCalcAutomation(CalcOptions options)
 {

@@ -19,9 +19,13 @@ struct CallStatistics {
     std::atomic<qint64> nanoseconds{0};
 };
 
+// The office program in the program folder of the LibreOffice whose UNO
+// runtime this backend boots.
+QString defaultOfficeProgram();
+
 struct CalcOptions {
     // The office program that is started directly (never through a shell).
-    QString officeProgram = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+    QString officeProgram = defaultOfficeProgram();
     // The folder under which this tool's office profiles live. Each running
     // instance uses its own numbered sub-folder (1, 2, ...: the lowest one no
     // live instance of this tool uses), which persists between runs. Empty:

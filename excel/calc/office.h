@@ -2,9 +2,16 @@
 
 // One office process started by this tool and the UNO connection to it.
 // Private to the Calc backend: UNO types never leave excel/calc.
+//
+// The instance's parts are defined by concern: its calls and their failures
+// (office.cpp), the call timeout (watchdog.cpp), the office process
+// (process.cpp), the UNO connection (connection.cpp) and the questions about
+// its windows (officewindows.cpp); its profile folder and the lock files
+// are in profile.h.
 
 #include "automation.h"
 #include "calcautomation.h"
+#include "profile.h"
 #include "uno.h"
 
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -16,9 +23,7 @@
 
 #include <QSet>
 #include <QString>
-
 #include <QStringList>
-#include <vector>
 
 #include <sys/types.h>
 
@@ -30,8 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-class QLockFile;
+#include <vector>
 
 namespace excel::calc
 {
@@ -145,7 +149,7 @@ public:
     static QString lockHolder(const QString &document);
 
     pid_t pid();
-    QString profileFolder() const { return m_profileFolder; }
+    QString profileFolder() const { return m_profile.folder(); }
     bool headless() const { return m_headless; }
 
     // Whether documents are shown: the visibility the application was given.
@@ -168,6 +172,35 @@ public:
     css::uno::Reference<css::frame::XDesktop2> desktop() const;
 
 private:
+    // Waits the parts of the instance share.
+    // How long quit() waits for the office to end by itself before killing it.
+    static constexpr std::chrono::seconds QuitGrace{10};
+    static constexpr std::chrono::milliseconds WatchInterval{25};
+    // How long a broken connection may wait for the office's exit to be seen.
+    static constexpr std::chrono::seconds BridgeGrace{1};
+    // A timeout in whole seconds, rounded up, for messages.
+    static QString wholeSeconds(int ms) { return QString::number((ms + 999) / 1000); }
+
+    OfficeInstance(const CalcOptions &options);
+
+    // --- Calls and their failures (office.cpp) ---
+    // Why a call fails while the office does not answer.
+    QString noAnswerReason() const;
+    enum class Failure { Disposed, Runtime, Other };
+    [[noreturn]] void failed(const QString &what, const css::uno::Exception &e, Failure kind);
+    // Checks, and for a moment waits, whether a failed call failed because
+    // the office went away.
+    bool wentAway(Failure kind);
+    // After the connection broke: waits a moment for the process to end,
+    // then records why the office is gone (killing it if it lives on).
+    void settleBrokenConnection();
+    // With m_mutex held: marks the office unusable for the given reason.
+    void goneLocked(const QString &reason);
+
+    // --- The call timeout (watchdog.cpp) ---
+    // One call from its start to its end: arms the call timeout for the
+    // outermost call, counts it, and after a dropped connection lets go of
+    // the references once the call that used it has unwound.
     class Scope
     {
     public:
@@ -177,13 +210,28 @@ private:
     private:
         OfficeInstance &m_office;
     };
+    // The watchdog thread's loop.
+    void watch();
+
+    // --- The office process (process.cpp) ---
+    void spawn();
+    // With m_mutex held: reaps the process if it has ended.
+    void reapLocked();
+    // With m_mutex held: kills the process group and records the reason.
+    void killLocked(const QString &reason);
+    // Waits until the process has been reaped, up to the given time.
+    bool waitForExit(std::chrono::milliseconds limit);
+    // Notes the pipe files the office listens on, for removing them if it is
+    // killed.
+    void recordPipeFiles();
+    // With m_mutex held, after the process ended.
+    void cleanUpAfterExitLocked();
+    void shutDown(bool allowTerminate);
+
+    // --- The UNO connection (connection.cpp) ---
     class BridgeListener;
     friend class BridgeListener;
     friend class OfficeReferences;
-
-    OfficeInstance(const CalcOptions &options);
-
-    void spawn();
     void connect(std::chrono::steady_clock::time_point deadline);
     // Bridges the connection and finds the office's context and desktop; the
     // bridge reports its end as connection number. Throws what UNO throws;
@@ -192,6 +240,16 @@ private:
     // On the asking thread: connects anew to an office whose connection was
     // dropped. False when it cannot (yet).
     bool reconnect();
+    // On the user-interface thread, when the call that dropped the connection
+    // has ended: every holder lets go of its references, and so does the
+    // office, which may then be connected anew.
+    void letGoOfReferences();
+    // Disposes the current bridge: a call waiting on it returns at once.
+    void disposeBridge();
+    // Called by a bridge's listener when that bridge has been disposed.
+    void bridgeDisposed(int connection);
+
+    // --- Questions about the office's windows (officewindows.cpp) ---
     // With m_mutex held: starts the asking thread unless it runs.
     void startAskingLocked();
     // The asking thread's loop.
@@ -199,54 +257,15 @@ private:
     // On the asking thread: the office's windows; nullopt when it does not
     // answer or cannot be asked.
     std::optional<std::vector<WindowInfo>> listWindows();
-    // Why a call fails while the office does not answer.
-    QString noAnswerReason() const;
-    // On the user-interface thread, when the call that dropped the connection
-    // has ended: every holder lets go of its references, and so does the
-    // office, which may then be connected anew.
-    void letGoOfReferences();
-    void claimProfileFolder(const QString &root);
-    void releaseProfileFolder();
-
-    enum class Failure { Disposed, Runtime, Other };
-    [[noreturn]] void failed(const QString &what, const css::uno::Exception &e, Failure kind);
-    // Checks, and for a moment waits, whether a failed call failed because
-    // the office went away.
-    bool wentAway(Failure kind);
-
-    void watch();
-    // With m_mutex held: reaps the process if it has ended.
-    void reapLocked();
-    // With m_mutex held: kills the process group and records the reason.
-    void killLocked(const QString &reason);
-    // With m_mutex held: marks the office unusable for the given reason.
-    void goneLocked(const QString &reason);
-    // Waits until the process has been reaped, up to the given time.
-    bool waitForExit(std::chrono::milliseconds limit);
-    // Disposes the current bridge: a call waiting on it returns at once.
-    void disposeBridge();
-    // Called by a bridge's listener when that bridge has been disposed.
-    void bridgeDisposed(int connection);
-    // After the connection broke: waits a moment for the process to end,
-    // then records why the office is gone (killing it if it lives on).
-    void settleBrokenConnection();
-    // Notes the pipe files the office listens on, for removing them if it is
-    // killed.
-    void recordPipeFiles();
-    // With m_mutex held, after the process ended.
-    void cleanUpAfterExitLocked();
-    void shutDown(bool allowTerminate);
 
     const QString m_program;
     const bool m_headless;
     const int m_startTimeoutMs;
     const int m_callTimeoutMs;
-    QString m_profileRoot;
-    QString m_profileFolder;
+    ProfileFolder m_profile;
     QSet<QString> m_documents;
     QStringList m_pipeFiles;
     QString m_pipeName;
-    std::unique_ptr<QLockFile> m_profileLock;
     bool m_visible = false;
     bool m_detached = false;
 

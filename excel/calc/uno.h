@@ -19,6 +19,12 @@ namespace excel::calc
 {
 
 using rtl::OUString;
+// The UNO names every file of the backend uses.
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
 
 inline OUString toOUString(const QString &text)
 {

@@ -19,6 +19,8 @@
 //   B9 "12" stored as text        B10 =A1 (text result)
 //   B11 12.5% (percent, a number) B12 =NA() (error)
 //   C2 3.14159 formatted; D2 =C2*2; C3 "x"
+//   J2..J5 in currency format, near and beyond the currency type's range:
+//   -900000000000000, 12345678901234500, 1E+300, -1E+300
 //   row 2 30 pt high; print area A1:F20
 //   shapes: the first showing "Bank: Example", the second without text
 // Sheet "MoreInvoicePositions": K2..K7 = 1..6, K8 =SUM(K2:K7); print area K1:K8.
@@ -113,7 +115,7 @@ TYPED_TEST_SUITE_P(AutomationContract);
 
 using excel::Variant;
 
-TYPED_TEST_P(AutomationContract, ReadsEachKindOfValueAsExcelHandsItOut)
+TYPED_TEST_P(AutomationContract, readsEachKindOfValueAsExcelHandsItOut)
 {
     const struct {
         const char *address;
@@ -131,6 +133,11 @@ TYPED_TEST_P(AutomationContract, ReadsEachKindOfValueAsExcelHandsItOut)
         {"B10", Variant::text(QStringLiteral("Invoice"))},
         {"B11", Variant::real(0.125)}, // a percentage is a number
         {"B12", Variant::error(2042)}, // #N/A
+        // Beyond the currency type's 64-bit range an amount is a Double.
+        {"J2", Variant::currency(-9000000000000000000)},
+        {"J3", Variant::real(12345678901234500.0)},
+        {"J4", Variant::real(1e300)},
+        {"J5", Variant::real(-1e300)},
         {"A20", Variant()},
         {"$B$2", Variant::real(42)},
         {"B2:C3", Variant::real(42)}, // a range gives its top-left cell
@@ -144,7 +151,7 @@ TYPED_TEST_P(AutomationContract, ReadsEachKindOfValueAsExcelHandsItOut)
     EXPECT_EQ(this->invoice->name(), QStringLiteral("Invoice"));
 }
 
-TYPED_TEST_P(AutomationContract, SetValueTypesTheTextAsExcelDoes)
+TYPED_TEST_P(AutomationContract, setValueTypesTheTextAsExcelDoes)
 {
     const struct {
         const char *typed;
@@ -179,7 +186,7 @@ TYPED_TEST_P(AutomationContract, SetValueTypesTheTextAsExcelDoes)
     EXPECT_EQ(this->valueAt(*this->invoice, "B9"), Variant::text(QStringLiteral("b")));
 }
 
-TYPED_TEST_P(AutomationContract, PasteCarriesTheCopiedBlockFromTheTargetsTopLeftCell)
+TYPED_TEST_P(AutomationContract, pasteCarriesTheCopiedBlockFromTheTargetsTopLeftCell)
 {
     this->invoice->range(QStringLiteral("C2:D2"))->copy();
     this->invoice->range(QStringLiteral("F10"))->pasteSpecial(excel::xlPasteAll);
@@ -217,7 +224,7 @@ TYPED_TEST_P(AutomationContract, PasteCarriesTheCopiedBlockFromTheTargetsTopLeft
     EXPECT_EQ(this->valueAt(*this->positions, "D20"), Variant());
 }
 
-TYPED_TEST_P(AutomationContract, PasteFailsWithoutACopyOrWithAnUnknownType)
+TYPED_TEST_P(AutomationContract, pasteFailsWithoutACopyOrWithAnUnknownType)
 {
     auto target = this->invoice->range(QStringLiteral("F1"));
     EXPECT_FALSE(errorOf([&] { target->pasteSpecial(excel::xlPasteAll); }).isEmpty());
@@ -230,7 +237,7 @@ TYPED_TEST_P(AutomationContract, PasteFailsWithoutACopyOrWithAnUnknownType)
     EXPECT_EQ(target->value(), Variant());
 }
 
-TYPED_TEST_P(AutomationContract, ClearEmptiesOnlyTheRange)
+TYPED_TEST_P(AutomationContract, clearEmptiesOnlyTheRange)
 {
     this->invoice->range(QStringLiteral("B2:C2"))->clear();
     EXPECT_EQ(this->valueAt(*this->invoice, "B2"), Variant());
@@ -239,7 +246,7 @@ TYPED_TEST_P(AutomationContract, ClearEmptiesOnlyTheRange)
     EXPECT_EQ(this->valueAt(*this->invoice, "A1"), Variant::text(QStringLiteral("Invoice")));
 }
 
-TYPED_TEST_P(AutomationContract, RowHeightsInPoints)
+TYPED_TEST_P(AutomationContract, rowHeightsInPoints)
 {
     auto &invoice = *this->invoice;
     EXPECT_DOUBLE_EQ(invoice.rows(2)->rowHeight(), 30.0);
@@ -255,7 +262,7 @@ TYPED_TEST_P(AutomationContract, RowHeightsInPoints)
     EXPECT_DOUBLE_EQ(invoice.rows(2)->rowHeight(), 18.75);
 }
 
-TYPED_TEST_P(AutomationContract, ProtectionWithAndWithoutPassword)
+TYPED_TEST_P(AutomationContract, protectionWithAndWithoutPassword)
 {
     auto &invoice = *this->invoice;
     EXPECT_FALSE(invoice.protectContents());
@@ -297,7 +304,7 @@ TYPED_TEST_P(AutomationContract, ProtectionWithAndWithoutPassword)
     EXPECT_FALSE(locked->protectContents());
 }
 
-TYPED_TEST_P(AutomationContract, PrintAreaAsAbsoluteAddresses)
+TYPED_TEST_P(AutomationContract, printAreaAsAbsoluteAddresses)
 {
     const struct {
         const char *sheet;
@@ -315,7 +322,7 @@ TYPED_TEST_P(AutomationContract, PrintAreaAsAbsoluteAddresses)
     }
 }
 
-TYPED_TEST_P(AutomationContract, ShapesAndTheirText)
+TYPED_TEST_P(AutomationContract, shapesAndTheirText)
 {
     ASSERT_EQ(this->invoice->shapesCount(), 2);
     EXPECT_EQ(this->invoice->shapesItem(1)->text(), QStringLiteral("Bank: Example"));
@@ -325,7 +332,7 @@ TYPED_TEST_P(AutomationContract, ShapesAndTheirText)
         EXPECT_FALSE(errorOf([&] { this->invoice->shapesItem(index); }).isEmpty()) << index;
 }
 
-TYPED_TEST_P(AutomationContract, UsedRangeRowsRunFromTheFirstToTheLastUsedRow)
+TYPED_TEST_P(AutomationContract, usedRangeRowsRunFromTheFirstToTheLastUsedRow)
 {
     EXPECT_EQ(this->positions->usedRangeRowCount(), 7) << "rows 2 to 8";
     EXPECT_EQ(this->invoice->usedRangeRowCount(), 12);
@@ -359,7 +366,7 @@ TYPED_TEST_P(AutomationContract, UsedRangeRowsRunFromTheFirstToTheLastUsedRow)
     }
 }
 
-TYPED_TEST_P(AutomationContract, WrongNamesAndAddressesFail)
+TYPED_TEST_P(AutomationContract, wrongNamesAndAddressesFail)
 {
     auto &workbook = *this->workbook;
     auto &invoice = *this->invoice;
@@ -390,7 +397,7 @@ TYPED_TEST_P(AutomationContract, WrongNamesAndAddressesFail)
                 }).contains(QStringLiteral("missing.xlsx")));
 }
 
-TYPED_TEST_P(AutomationContract, ClosedWorkbookRefusesFurtherCalls)
+TYPED_TEST_P(AutomationContract, closedWorkbookRefusesFurtherCalls)
 {
     auto cell = this->invoice->range(QStringLiteral("B2"));
     this->workbook->close(false);
@@ -407,13 +414,13 @@ TYPED_TEST_P(AutomationContract, ClosedWorkbookRefusesFurtherCalls)
               QStringLiteral("Invoice"));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(AutomationContract, ReadsEachKindOfValueAsExcelHandsItOut,
-                            SetValueTypesTheTextAsExcelDoes,
-                            PasteCarriesTheCopiedBlockFromTheTargetsTopLeftCell,
-                            PasteFailsWithoutACopyOrWithAnUnknownType, ClearEmptiesOnlyTheRange,
-                            RowHeightsInPoints, ProtectionWithAndWithoutPassword,
-                            PrintAreaAsAbsoluteAddresses, ShapesAndTheirText,
-                            UsedRangeRowsRunFromTheFirstToTheLastUsedRow,
-                            WrongNamesAndAddressesFail, ClosedWorkbookRefusesFurtherCalls);
+REGISTER_TYPED_TEST_SUITE_P(AutomationContract, readsEachKindOfValueAsExcelHandsItOut,
+                            setValueTypesTheTextAsExcelDoes,
+                            pasteCarriesTheCopiedBlockFromTheTargetsTopLeftCell,
+                            pasteFailsWithoutACopyOrWithAnUnknownType, clearEmptiesOnlyTheRange,
+                            rowHeightsInPoints, protectionWithAndWithoutPassword,
+                            printAreaAsAbsoluteAddresses, shapesAndTheirText,
+                            usedRangeRowsRunFromTheFirstToTheLastUsedRow,
+                            wrongNamesAndAddressesFail, closedWorkbookRefusesFurtherCalls);
 
 } // namespace testsupport

@@ -68,11 +68,12 @@ TEST(CommandLine, readsBothFormsAndTheMakersQuotedValues)
     const struct {
         QStringList arguments;
         bool ok;
-        Invocation::Form form;
-        QStringList files;
-        QString mode;
-        bool xrechnung;
-        bool json;
+        // Only for a row that parses:
+        Invocation::Form form = {};
+        QStringList files = {};
+        QString mode = {};
+        bool xrechnung = false;
+        bool json = false;
     } cases[] = {
         {{QStringLiteral("a.xml"), QStringLiteral("b.xml")},
          true,

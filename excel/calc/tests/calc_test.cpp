@@ -3,8 +3,9 @@
 // files, printers and the office process. One office serves most cases; the
 // cases that end, kill or stop an office start their own.
 
+#include "calcapplication.h"
 #include "calcautomation.h"
-#include "calcobjects.h"
+#include "calcworkbook.h"
 #include "liveness.h"
 #include "testworkbook.h"
 
@@ -179,7 +180,7 @@ protected:
 
 // Each case opens the test workbook afresh (and never saves it), as the
 // contract's cases do.
-class WorkbookTest : public testsupport::AutomationContract<CalcBackend>
+class OfficeWorkbook : public testsupport::AutomationContract<CalcBackend>
 {
 protected:
     Reference<css::sheet::XSpreadsheet> unoSheet(const char *name)
@@ -226,41 +227,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Values
 
-TEST_F(WorkbookTest, ReadsEachKindOfValueAsExcelHandsItOut)
-{
-    const struct {
-        const char *address;
-        Variant expected;
-    } cases[] = {
-        {"A1", Variant::text(QStringLiteral("Invoice"))},
-        {"B2", Variant::real(42)},
-        {"B3", Variant::date(44927)},        // 2023-01-01
-        {"B4", Variant::currency(12345678)}, // 1234.5678
-        {"B5", Variant::boolean(true)},
-        {"B6", Variant::error(2007)},   // #DIV/0!
-        {"B7", Variant::real(21)},      // =MoreInvoicePositions!K8
-        {"B8", Variant::date(44927.5)}, // 2023-01-01 12:00
-        {"B9", Variant::text(QStringLiteral("12"))},
-        {"B10", Variant::text(QStringLiteral("Invoice"))},
-        {"B11", Variant::real(0.125)}, // a percentage is a number
-        {"B12", Variant::error(2042)}, // #N/A
-        // Beyond the currency type's 64-bit range an amount is a Double.
-        {"J2", Variant::currency(-9000000000000000000)},
-        {"J3", Variant::real(12345678901234500.0)},
-        {"J4", Variant::real(1e300)},
-        {"J5", Variant::real(-1e300)},
-        {"A20", Variant()},
-        {"B2:C3", Variant::real(42)}, // a range gives its top-left cell
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.address);
-        const Variant actual = invoice->range(QString::fromLatin1(c.address))->value();
-        EXPECT_EQ(actual, c.expected);
-    }
-    EXPECT_EQ(invoice->cells(2, 2)->value(), Variant::real(42));
-}
-
-TEST_F(CalcOffice, DatesOfThe1904DateSystemAreOleDates)
+TEST_F(CalcOffice, datesOfThe1904DateSystemAreOleDates)
 {
     const QString path = env().path(QStringLiteral("dates1904.xlsx"));
     buildDate1904Workbook(*CalcEnvironment::office(*env().app), path);
@@ -271,7 +238,7 @@ TEST_F(CalcOffice, DatesOfThe1904DateSystemAreOleDates)
     workbook->close(false);
 }
 
-TEST_F(WorkbookTest, SetValueComputesATextThatBeginsWithEquals)
+TEST_F(OfficeWorkbook, setValueComputesATextThatBeginsWithEquals)
 {
     const struct {
         const char *typed;
@@ -290,7 +257,7 @@ TEST_F(WorkbookTest, SetValueComputesATextThatBeginsWithEquals)
     }
 }
 
-TEST_F(WorkbookTest, SetFormulaSpeaksExcelGrammar)
+TEST_F(OfficeWorkbook, setFormulaSpeaksExcelGrammar)
 {
     const struct {
         const char *formula;
@@ -317,7 +284,7 @@ TEST_F(WorkbookTest, SetFormulaSpeaksExcelGrammar)
     }
 }
 
-TEST_F(WorkbookTest, FormulasComputeAcrossSheetsAndMoveWithTheRange)
+TEST_F(OfficeWorkbook, formulasComputeAcrossSheetsAndMoveWithTheRange)
 {
     auto total = invoice->range(QStringLiteral("E1"));
     total->setFormula(QStringLiteral("=MoreInvoicePositions!K8"));
@@ -332,7 +299,7 @@ TEST_F(WorkbookTest, FormulasComputeAcrossSheetsAndMoveWithTheRange)
     EXPECT_EQ(positions->range(QStringLiteral("M3"))->value(), Variant::real(20 + 110));
 }
 
-TEST_F(WorkbookTest, SetFormulaLocalUsesTheOfficeFunctionNames)
+TEST_F(OfficeWorkbook, setFormulaLocalUsesTheOfficeFunctionNames)
 {
     // The test office runs with an English interface.
     auto cell = positions->range(QStringLiteral("K9"));
@@ -349,7 +316,7 @@ TEST_F(WorkbookTest, SetFormulaLocalUsesTheOfficeFunctionNames)
 // An office whose interface is German takes German function names and ";"
 // between arguments, as German Excel does. Needs the office's German
 // language pack (Debian: libreoffice-l10n-de).
-TEST_F(CalcOffice, SetFormulaLocalInAGermanOffice)
+TEST_F(CalcOffice, setFormulaLocalInAGermanOffice)
 {
     if (!QFile::exists(QStringLiteral(LIBREOFFICE_PROGRAM_DIR "/resource/de")))
         GTEST_SKIP() << "the German language pack of LibreOffice is not installed";
@@ -395,7 +362,7 @@ TEST_F(CalcOffice, SetFormulaLocalInAGermanOffice)
 // ---------------------------------------------------------------------------
 // Copy and paste
 
-TEST_F(WorkbookTest, PasteAllCopiesContentsAdjustedFormulasAndFormats)
+TEST_F(OfficeWorkbook, pasteAllCopiesContentsAdjustedFormulasAndFormats)
 {
     invoice->range(QStringLiteral("C2:D2"))->copy();
     invoice->range(QStringLiteral("F10"))->pasteSpecial(xlPasteAll);
@@ -410,7 +377,7 @@ TEST_F(WorkbookTest, PasteAllCopiesContentsAdjustedFormulasAndFormats)
     EXPECT_EQ(formatCode("Invoice", "F10"), QStringLiteral("0.00"));
 }
 
-TEST_F(WorkbookTest, PasteFormatsKeepsTheTargetContents)
+TEST_F(OfficeWorkbook, pasteFormatsKeepsTheTargetContents)
 {
     auto target = invoice->range(QStringLiteral("F12"));
     target->setValue(QStringLiteral("7"));
@@ -429,7 +396,7 @@ TEST_F(WorkbookTest, PasteFormatsKeepsTheTargetContents)
     EXPECT_NE(cellProperty<sal_Int32>("MoreInvoicePositions", "F20", "CellBackColor"), 0xFFFF00);
 }
 
-TEST_F(WorkbookTest, PasteColumnWidthsChangesOnlyTheWidths)
+TEST_F(OfficeWorkbook, pasteColumnWidthsChangesOnlyTheWidths)
 {
     const sal_Int32 sourceWidth = columnWidth("Invoice", 2); // C
     ASSERT_NEAR(sourceWidth, 5000, 10);
@@ -440,7 +407,7 @@ TEST_F(WorkbookTest, PasteColumnWidthsChangesOnlyTheWidths)
     EXPECT_EQ(columnWidth("MoreInvoicePositions", 8), before);
 }
 
-TEST_F(WorkbookTest, ClearRemovesFormatsToo)
+TEST_F(OfficeWorkbook, clearRemovesFormatsToo)
 {
     invoice->range(QStringLiteral("B2:C2"))->clear();
     EXPECT_NE(cellProperty<float>("Invoice", "C2", "CharWeight"), css::awt::FontWeight::BOLD);
@@ -450,7 +417,7 @@ TEST_F(WorkbookTest, ClearRemovesFormatsToo)
 // ---------------------------------------------------------------------------
 // Sheets
 
-TEST_F(WorkbookTest, ManualPageBreakAboveTheRow)
+TEST_F(OfficeWorkbook, manualPageBreakAboveTheRow)
 {
     auto manualBreaks = [&] {
         QList<int> rows;
@@ -473,7 +440,7 @@ TEST_F(WorkbookTest, ManualPageBreakAboveTheRow)
     EXPECT_EQ(manualBreaks(), QList<int>{15});
 }
 
-TEST_F(WorkbookTest, AFileThatIsNoWorkbookFailsNamingIt)
+TEST_F(OfficeWorkbook, aFileThatIsNoWorkbookFailsNamingIt)
 {
     const QString broken = env().path(QStringLiteral("broken.xlsx"));
     QFile file(broken);
@@ -484,7 +451,7 @@ TEST_F(WorkbookTest, AFileThatIsNoWorkbookFailsNamingIt)
         errorOf([&] { app->workbooksOpen(broken); }).contains(QStringLiteral("broken.xlsx")));
 }
 
-TEST_F(WorkbookTest, LockFilesOfOtherOfficesAndLeftOvers)
+TEST_F(OfficeWorkbook, lockFilesOfOtherOfficesAndLeftOvers)
 {
     const QString path = env().path(QStringLiteral("locked.xlsx"));
     const QString lock = env().path(QStringLiteral(".~lock.locked.xlsx#"));
@@ -518,7 +485,7 @@ TEST_F(WorkbookTest, LockFilesOfOtherOfficesAndLeftOvers)
     EXPECT_FALSE(QFile::exists(lock));
 }
 
-TEST_F(WorkbookTest, SaveCopyAsWritesTheWorkbookAsItIsNow)
+TEST_F(OfficeWorkbook, saveCopyAsWritesTheWorkbookAsItIsNow)
 {
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("copy.xlsx"));
@@ -533,7 +500,7 @@ TEST_F(WorkbookTest, SaveCopyAsWritesTheWorkbookAsItIsNow)
     EXPECT_EQ(invoice->range(QStringLiteral("B2"))->value(), Variant::real(7));
 }
 
-TEST_F(WorkbookTest, CloseWithoutSavingLeavesTheFileAsItWas)
+TEST_F(OfficeWorkbook, closeWithoutSavingLeavesTheFileAsItWas)
 {
     invoice->range(QStringLiteral("B2"))->setValue(QStringLiteral("1"));
     workbook->close(false);
@@ -544,7 +511,7 @@ TEST_F(WorkbookTest, CloseWithoutSavingLeavesTheFileAsItWas)
     again->close(false);
 }
 
-TEST_F(WorkbookTest, PrintsTheSelectedSheetsOnTheActivePrinter)
+TEST_F(OfficeWorkbook, printsTheSelectedSheetsOnTheActivePrinter)
 {
     const QString before = app->activePrinter();
     EXPECT_FALSE(before.isEmpty()) << "the office's default printer";
@@ -583,7 +550,7 @@ TEST_F(WorkbookTest, PrintsTheSelectedSheetsOnTheActivePrinter)
     setPrintsOnlySelectedSheets(office, true);
 }
 
-TEST_F(WorkbookTest, ActivePrinterSpeaksExcelsFormOfTheSchedulersQueues)
+TEST_F(OfficeWorkbook, activePrinterSpeaksExcelsFormOfTheSchedulersQueues)
 {
     const QString before = app->activePrinter();
     ASSERT_TRUE(before.contains(QStringLiteral(" on "))) << before.toStdString();
@@ -633,7 +600,7 @@ TEST_F(WorkbookTest, ActivePrinterSpeaksExcelsFormOfTheSchedulersQueues)
     EXPECT_EQ(app->activePrinter(), before);
 }
 
-TEST_F(WorkbookTest, TopLevelWindowsListTheHiddenDocumentFrame)
+TEST_F(OfficeWorkbook, topLevelWindowsListTheHiddenDocumentFrame)
 {
     Automation &automation = *env().automation;
     EXPECT_EQ(automation.windowTitleMark(), QStringLiteral("- LibreOffice Calc"));
@@ -656,7 +623,7 @@ TEST_F(WorkbookTest, TopLevelWindowsListTheHiddenDocumentFrame)
 // ---------------------------------------------------------------------------
 // The office process
 
-TEST_F(CalcOffice, SecondApplicationIsItsOwnProcessAndQuitEndsIt)
+TEST_F(CalcOffice, secondApplicationIsItsOwnProcessAndQuitEndsIt)
 {
     auto second = env().automation->createApplication();
     auto office = CalcEnvironment::office(*second);
@@ -684,7 +651,7 @@ TEST_F(CalcOffice, SecondApplicationIsItsOwnProcessAndQuitEndsIt)
     check->close(false);
 }
 
-TEST_F(CalcOffice, KilledOfficeFailsTheRunningCallsPromptly)
+TEST_F(CalcOffice, killedOfficeFailsTheRunningCallsPromptly)
 {
     auto app = env().automation->createApplication();
     auto office = CalcEnvironment::office(*app);
@@ -729,7 +696,7 @@ TEST_F(CalcOffice, KilledOfficeFailsTheRunningCallsPromptly)
         << "the killed office's lock on the workbook is removed";
 }
 
-TEST_F(CalcOffice, ReleasingAnInvisibleApplicationEndsItsOffice)
+TEST_F(CalcOffice, releasingAnInvisibleApplicationEndsItsOffice)
 {
     auto app = env().automation->createApplication();
     const pid_t pid = CalcEnvironment::office(*app)->pid();
@@ -738,7 +705,7 @@ TEST_F(CalcOffice, ReleasingAnInvisibleApplicationEndsItsOffice)
     EXPECT_FALSE(processExists(pid));
 }
 
-TEST_F(CalcOffice, OfficeThatDoesNotAnswerIsStoppedAfterTheCallTimeout)
+TEST_F(CalcOffice, officeThatDoesNotAnswerIsStoppedAfterTheCallTimeout)
 {
     CalcOptions options = env().options();
     options.callTimeoutMs = 2000;
@@ -767,7 +734,7 @@ TEST_F(CalcOffice, OfficeThatDoesNotAnswerIsStoppedAfterTheCallTimeout)
     EXPECT_FALSE(processExists(pid)) << "killed and reaped";
 }
 
-TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
+TEST_F(CalcOffice, aShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -844,7 +811,7 @@ TEST_F(CalcOffice, AShownOfficeThatDoesNotAnswerKeepsRunningWithTheUsersWork)
     EXPECT_FALSE(processExists(pid));
 }
 
-TEST_F(CalcOffice, StartFailuresAreErrors)
+TEST_F(CalcOffice, startFailuresAreErrors)
 {
     // The silent office sleeps for a time that marks this run.
     const QByteArray marker = "3600." + QByteArray::number(QCoreApplication::applicationPid());
@@ -891,7 +858,7 @@ TEST_F(CalcOffice, StartFailuresAreErrors)
     }
 }
 
-TEST_F(CalcOffice, VisibleWindowCarriesTheDocumentTitle)
+TEST_F(CalcOffice, visibleWindowCarriesTheDocumentTitle)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";

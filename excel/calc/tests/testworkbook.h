@@ -24,6 +24,8 @@ namespace excel::calc::test
 //   B9 "12" stored as text        B10 =A1 (text result)
 //   B11 12.5% (percent, a number) B12 =NA() (error)
 //   C2 3.14159 bold, yellow, "0.00", boxed; D2 =C2*2; C3 "x" plain
+//   J2..J5 -900000000000000, 12345678901234500, 1E+300, -1E+300 (currency
+//   format)
 //   column C 50 mm wide; row 2 30 pt high; print area A1:L50
 //   shapes: a rectangle showing "Bank: Example", then a line without text
 // Sheet "MoreInvoicePositions": K2..K7 = 1..6, K8 =SUM(K2:K7); row 1 empty.

@@ -41,6 +41,13 @@ public:
         invoice->setCell(QStringLiteral("B11"),
                          FakeCell{Variant::real(0.125), {}, false, QStringLiteral("percent")});
         invoice->setCell(QStringLiteral("B12"), formula("=NA()", Variant::error(2042)));
+        const auto amount = [](const Variant &value) {
+            return FakeCell{value, {}, false, QStringLiteral("currency")};
+        };
+        invoice->setCell(QStringLiteral("J2"), amount(Variant::currency(-9000000000000000000)));
+        invoice->setCell(QStringLiteral("J3"), amount(Variant::real(12345678901234500.0)));
+        invoice->setCell(QStringLiteral("J4"), amount(Variant::real(1e300)));
+        invoice->setCell(QStringLiteral("J5"), amount(Variant::real(-1e300)));
         invoice->setCell(QStringLiteral("C2"),
                          FakeCell{Variant::real(3.14159), {}, false, QStringLiteral("bold")});
         invoice->setCell(QStringLiteral("D2"), formula("=C2*2", Variant::real(6.28318)));
