@@ -41,10 +41,6 @@ void OfficeInstance::answerQuestions()
 
 std::optional<std::vector<WindowInfo>> OfficeInstance::listWindows()
 {
-    using css::uno::Reference;
-    using css::uno::UNO_QUERY;
-    using css::uno::UNO_QUERY_THROW;
-
     if (m_dropped) {
         bool released;
         {

@@ -20,10 +20,10 @@ constexpr int RestartExitCode = 81;
 
 // Starts the office program directly (never through a shell) with the given
 // arguments, in a process group of its own, with its standard streams on
-// /dev/null, no inherited descriptors beyond them, default signal handling,
-// and TMPDIR set to tempFolder (URE_BOOTSTRAP, which may have been set for
-// this process's own UNO runtime, is not passed on). Returns its process
-// id. Throws excel::Error when it cannot be started.
+// /dev/null, no inherited descriptors beyond them, SIGPIPE, SIGINT, SIGTERM
+// and SIGCHLD at their defaults and no signal blocked, and TMPDIR set to tempFolder (URE_BOOTSTRAP,
+// which may have been set for this process's own UNO runtime, is not passed on). Returns its
+// process id. Throws excel::Error when it cannot be started.
 pid_t startOfficeProcess(const QString &program, const QList<QByteArray> &arguments,
                          const QString &tempFolder);
 

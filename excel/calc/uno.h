@@ -36,7 +36,8 @@ inline QString toQString(const OUString &text)
     return QString(reinterpret_cast<const QChar *>(text.getStr()), text.getLength());
 }
 
-// The message an office exception carries, or its type name when it has none.
+// The message an office exception carries, or "LibreOffice gave no reason"
+// when it has none.
 QString exceptionMessage(const css::uno::Exception &e);
 
 inline css::beans::PropertyValue property(const char *name, const css::uno::Any &value)
