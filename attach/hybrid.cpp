@@ -65,8 +65,8 @@ void embedXml(QPDF &pdf, const QByteArray &xml, const QString &xmlFile,
         QPDFFileSpecObjectHelper::createFileSpec(pdf, latin(EmbeddedXmlName), stream);
     spec.setDescription("Factur-X invoice");
     QPDFObjectHandle specObject = spec.getObjectHandle();
-    specObject.replaceKey("/AFRelationship",
-                          QPDFObjectHandle::newName("/" + latin(profile.relationship)));
+    specObject.replaceKey("/AFRelationship", QPDFObjectHandle::newName(std::string("/").append(
+                                                 latin(profile.relationship))));
     QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(latin(EmbeddedXmlName), spec);
     pdf.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray({specObject}));
 }

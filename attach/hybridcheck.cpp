@@ -238,7 +238,7 @@ void checkAttachment(QPDF &pdf, const Attachment &attachment, const FacturXProfi
                               .arg(QLatin1String(key + 1), attachment.name));
     }
     QPDFObjectHandle relationship = spec.getKey("/AFRelationship");
-    if (!relationship.isNameAndEquals("/" + profile.relationship.toStdString()))
+    if (!relationship.isNameAndEquals(std::string("/").append(profile.relationship.toStdString())))
         faults.append(QStringLiteral("The file specification's /AFRelationship is not /%1.")
                           .arg(profile.relationship));
 
