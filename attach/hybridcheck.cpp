@@ -234,12 +234,12 @@ void checkAttachment(QPDF &pdf, const Attachment &attachment, const FacturXProfi
     for (const char *key : {"/F", "/UF"}) {
         QPDFObjectHandle name = spec.getKey(key);
         if (!name.isString() || text(name.getUTF8Value()) != attachment.name)
-            faults.append(QStringLiteral("The file specification's %1 is not \"%2\".")
+            faults.append(QStringLiteral("The Filespec dictionary's %1 is not \"%2\".")
                               .arg(QLatin1String(key + 1), attachment.name));
     }
     QPDFObjectHandle relationship = spec.getKey("/AFRelationship");
     if (!relationship.isNameAndEquals(std::string("/").append(profile.relationship.toStdString())))
-        faults.append(QStringLiteral("The file specification's /AFRelationship is not /%1.")
+        faults.append(QStringLiteral("The Filespec dictionary's /AFRelationship is not /%1.")
                           .arg(profile.relationship));
 
     bool listed = false;

@@ -44,7 +44,7 @@ struct HybridReport {
 //  - an output intent GTS_PDFA1 whose ICC profile decodes, gives its own
 //    length in its header and has the stream's number of components;
 //  - the embedded file "factur-x.xml" (or "xrechnung.xml") in the
-//    embedded-files name tree, its file specification with /F and /UF,
+//    embedded-files name tree, its Filespec dictionary with /F and /UF,
 //    listed in the catalog's /AF array with the /AFRelationship its
 //    profile asks for (/Alternative for EN 16931, BASIC, EXTENDED and
 //    XRECHNUNG, /Data for MINIMUM and BASIC WL), the stream's /Subtype

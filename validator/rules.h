@@ -20,7 +20,7 @@ namespace validator
 // structure check found sound.
 void checkRules(const CiiXml &xml, bool xrechnung, QList<Finding> &findings);
 
-// Whether the document's specification identifier (BT-24) names XRechnung.
+// Whether the document's guideline identifier (BT-24) names XRechnung.
 bool namesXRechnung(const CiiXml &xml);
 
 // The identifiers of every rule checkRules knows, in table order.

@@ -15,7 +15,7 @@ namespace validator
 
 struct ValidationOptions {
     // Apply the XRechnung rules to an XML file even when its document does
-    // not name XRechnung in its specification identifier.
+    // not name XRechnung in its guideline identifier (BT-24).
     bool xrechnung = false;
     // The same for the document embedded in a hybrid PDF.
     bool xrechnungForPdf = false;

@@ -163,7 +163,7 @@ const Fault Faults[] = {
      "/AFRelationship is not /Alternative."},
     {"noUnicodeName",
      [] { return changed([](QPDF &pdf) { embeddedFileSpec(pdf).removeKey("/UF"); }); },
-     "The file specification's UF is not \"factur-x.xml\"."},
+     "The Filespec dictionary's UF is not \"factur-x.xml\"."},
     {"notInTheNameTree",
      [] { return changed([](QPDF &pdf) { pdf.getRoot().removeKey("/Names"); }); },
      "It carries no embedded factur-x.xml in its name tree."},

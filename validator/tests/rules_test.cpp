@@ -110,7 +110,7 @@ TEST(ValidDocuments, ofEveryKindHaveNoFatalFindingAndPassTheSchema)
          [](TestInvoice &i) { i.paymentTerms = qs("#SKONTO#TAGE=14#PROZENT=2.00#\n"); }},
         {"EN 16931 without XRechnung, not subject to VAT",
          [](TestInvoice &i) {
-             i.specification = qs("urn:cen.eu:en16931:2017");
+             i.guideline = qs("urn:cen.eu:en16931:2017");
              i.sellerVatId.clear();
              i.buyerVatId.clear();
              i.lines = {{qs("O"), QString(), qs("75.00")}};
@@ -124,7 +124,7 @@ TEST(ValidDocuments, ofEveryKindHaveNoFatalFindingAndPassTheSchema)
         const QString document = buildInvoice(invoice);
         EXPECT_EQ(einvoicetest::schemaErrors(document), QString());
         const validator::Validation result = validator::validateDocument(document.toUtf8(), {});
-        EXPECT_EQ(result.xrechnung, invoice.specification.contains(qs("xrechnung")));
+        EXPECT_EQ(result.xrechnung, invoice.guideline.contains(qs("xrechnung")));
         EXPECT_EQ(fatalRules(result), QStringList()) << describe(result) << document.toStdString();
     }
 }
@@ -137,7 +137,7 @@ TEST(BrokenDocuments, eachShowsTheRulesItBreaksAndNoOther)
         QList<Replacement> replacements;
         QStringList rules;
     } cases[] = {
-        {"no specification identifier",
+        {"no guideline identifier",
          nullptr,
          {{"<ram:ID>urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0</ram:ID>",
            "<ram:ID/>"}},
@@ -306,7 +306,7 @@ TEST(BrokenDocuments, eachShowsTheRulesItBreaksAndNoOther)
          {qs("BR-IC-12")}},
         {"standard rate beside not subject to VAT",
          [](TestInvoice &i) {
-             i.specification = qs("urn:cen.eu:en16931:2017");
+             i.guideline = qs("urn:cen.eu:en16931:2017");
              i.sellerVatId.clear();
              i.buyerVatId.clear();
              i.lines = {{qs("O"), QString(), qs("75.00")}, {qs("S"), qs("19"), qs("10.00")}};
@@ -422,7 +422,7 @@ TEST(BrokenDocuments, eachShowsTheRulesItBreaksAndNoOther)
 TEST(BrokenDocuments, xrechnungRulesApplyOnRequestOrWhenTheDocumentNamesXRechnung)
 {
     TestInvoice invoice;
-    invoice.specification = qs("urn:cen.eu:en16931:2017");
+    invoice.guideline = qs("urn:cen.eu:en16931:2017");
     const QByteArray document =
         edited(buildInvoice(invoice),
                {{"<ram:BuyerReference>04011000-1234512345-06</ram:BuyerReference>", ""}})

@@ -233,7 +233,7 @@ QString buildInvoice(const TestInvoice &invoice)
                "</ram:ApplicableHeaderTradeSettlement>\n"
                "</rsm:SupplyChainTradeTransaction>\n"
                "</rsm:CrossIndustryInvoice>\n")
-        .arg(invoice.specification, invoice.typeCode, lines, seller, buyer, deliverTo,
+        .arg(invoice.guideline, invoice.typeCode, lines, seller, buyer, deliverTo,
              invoice.taxCurrency.isEmpty()
                  ? QString()
                  : QStringLiteral("<ram:TaxCurrencyCode>%1</ram:TaxCurrencyCode>")

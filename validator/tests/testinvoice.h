@@ -25,7 +25,7 @@ struct TestAllowanceCharge {
 };
 
 struct TestInvoice {
-    QString specification =
+    QString guideline =
         QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0");
     QString typeCode = QStringLiteral("380");
     QString currency = QStringLiteral("EUR");
