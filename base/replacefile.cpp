@@ -3,7 +3,6 @@
 #include "descriptor.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
@@ -46,16 +45,15 @@ FileError fileError(const char *verb, const QString &fileName, int error)
 
 void replaceFile(const QString &fileName, const QByteArray &bytes)
 {
-    QString target = fileName;
-    const QFileInfo info(fileName);
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath();
-    const QByteArray nativeTarget = QFile::encodeName(target);
+    const QByteArray nativeTarget = QFile::encodeName(fileName);
 
+    // lstat: a link of that name is replaced, never followed, so a link
+    // planted where we write cannot send the bytes elsewhere.
     struct stat old;
-    const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode))
+    const bool exists = ::lstat(nativeTarget.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
         throw fileError("create", fileName, EISDIR);
+    const bool replacing = exists && S_ISREG(old.st_mode);
 
     QByteArray temporaryPath;
     Descriptor file(createBeside(nativeTarget, temporaryPath));

@@ -171,20 +171,24 @@ TEST_F(XmlFile, saveXmlFileReplacesLongerFileCompletely)
     EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("factur-x_Rg-1.xml")});
 }
 
-TEST_F(XmlFile, saveXmlFileAndStripUtf8BomWriteThroughLink)
+TEST_F(XmlFile, saveXmlFileAndStripUtf8BomReplaceALinkInsteadOfFollowingIt)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
     const QString target = path(QStringLiteral("elsewhere/real.xml"));
     const QString link = path(QStringLiteral("factur-x_Rg-1.xml"));
-    writeBytes(target, "old\r\n");
+    writeBytes(target, "\xEF\xBB\xBFold\r\n");
     ASSERT_TRUE(QFile::link(target, link));
 
     SaveXmlFile(QChar(0xFEFF) + QStringLiteral("<a/>"), link);
-    EXPECT_EQ(readBytes(target), QByteArray("\xEF\xBB\xBF<a/>\r\n"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(link), QByteArray("\xEF\xBB\xBF<a/>\r\n"));
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(target, link));
     StripUtf8Bom(link);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(link), QByteArray("old\r\n"));
 
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readBytes(target), QByteArray("<a/>\r\n"));
+    EXPECT_EQ(readBytes(target), QByteArray("\xEF\xBB\xBFold\r\n"));
     EXPECT_EQ(entriesOf(path(QStringLiteral("elsewhere"))),
               QStringList{QStringLiteral("real.xml")});
 }
