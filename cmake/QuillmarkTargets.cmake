@@ -29,3 +29,13 @@ function(quillmark_office_test target)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()
+
+# quillmark_office_tests(<folder>)
+#
+# The folder of a library's tests that drive a real office: built only with
+# QUILLMARK_OFFICE, so that the sanitizer build runs everything else.
+function(quillmark_office_tests folder)
+    if(QUILLMARK_OFFICE)
+        add_subdirectory(${folder})
+    endif()
+endfunction()

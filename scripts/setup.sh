@@ -12,6 +12,7 @@ packages=(
   cups cups-bsd printer-driver-cups-pdf libcups2-dev
   libqpdf-dev qpdf ghostscript poppler-utils libpoppler-cpp-dev icc-profiles-free
   libxml2-dev libboost-dev libgmp-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
