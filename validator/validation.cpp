@@ -7,7 +7,9 @@
 
 #include <hybridcheck.h>
 
-#include <QFile>
+#include <boundedfile.h>
+
+#include <algorithm>
 
 namespace validator
 {
@@ -16,18 +18,18 @@ Validation validateDocument(const QByteArray &xml, const ValidationOptions &opti
 {
     Validation result;
     QString error;
-    const std::unique_ptr<CiiXml> document = CiiXml::parse(xml, &error);
+    const std::unique_ptr<CiiXml> document = CiiXml::parse(xml, &error, options.xpathOperations);
     if (!document) {
         result.findings.append({QStringLiteral("CII-D16B"),
                                 Severity::Fatal,
                                 QStringLiteral("/"),
-                                QStringLiteral("The file is not well-formed XML: ") + error,
+                                QStringLiteral("The XML reader refuses the file: ") + error,
                                 {},
                                 {}});
         return result;
     }
     result.xrechnung = options.xrechnung || namesXRechnung(*document);
-    checkStructure(document->root(), result.findings);
+    checkStructure(*document, result.findings);
     if (result.findings.isEmpty())
         checkRules(*document, result.xrechnung, result.findings);
     if (document->value(nullptr, "/rsm:CrossIndustryInvoice/rsm:ExchangedDocumentContext/"
@@ -37,31 +39,52 @@ Validation validateDocument(const QByteArray &xml, const ValidationOptions &opti
     return result;
 }
 
-std::optional<Validation> validateFile(const QString &path, const ValidationOptions &options,
-                                       QString *error)
+QString NotValidated::text() const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    return (kind == Kind::Unreadable ? QStringLiteral("cannot be read: ")
+                                     : QStringLiteral("cannot be checked: ")) +
+           reason;
+}
+
+std::optional<Validation> validateFile(const QString &path, const ValidationOptions &options,
+                                       NotValidated *failure)
+{
+    QByteArray bytes;
+    try {
+        bytes = base::readRegularFile(path, std::max(MaxPdfBytes, cii::MaxXmlBytes));
+    } catch (const base::FileError &error) {
+        *failure = {NotValidated::Kind::Unreadable, error.reason()};
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (!bytes.startsWith("%PDF-"))
-        return validateDocument(bytes, options);
-
-    const attach::HybridReport hybrid = attach::checkHybridBytes(bytes, path, QByteArray());
-    Validation result;
-    if (!hybrid.xml.isEmpty()) {
-        ValidationOptions embedded;
-        embedded.xrechnung = options.xrechnungForPdf;
-        result = validateDocument(hybrid.xml, embedded);
+    const bool pdf = bytes.startsWith("%PDF-");
+    if (!pdf && bytes.size() > cii::MaxXmlBytes) {
+        *failure = {NotValidated::Kind::Unreadable,
+                    QStringLiteral("It is larger than %1, the most an invoice XML file may have.")
+                        .arg(base::sizeText(cii::MaxXmlBytes))};
+        return std::nullopt;
     }
-    QList<Finding> faults;
-    for (const QString &fault : hybrid.faults)
-        faults.append({HybridRule, Severity::Fatal, QStringLiteral("/"), fault, {}, {}});
-    result.findings = faults + result.findings;
-    return result;
+    try {
+        if (!pdf)
+            return validateDocument(bytes, options);
+
+        const attach::HybridReport hybrid = attach::checkHybridBytes(bytes, path, QByteArray());
+        Validation result;
+        if (!hybrid.xml.isEmpty()) {
+            ValidationOptions embedded = options;
+            embedded.xrechnung = options.xrechnungForPdf;
+            result = validateDocument(hybrid.xml, embedded);
+        }
+        QList<Finding> faults;
+        for (const QString &fault : hybrid.faults)
+            faults.append({HybridRule, Severity::Fatal, QStringLiteral("/"), fault, {}, {}});
+        result.findings = faults + result.findings;
+        return result;
+    } catch (const CheckError &error) {
+        *failure = {NotValidated::Kind::Unchecked, error.message()};
+    } catch (const std::bad_alloc &) {
+        *failure = {NotValidated::Kind::Unchecked, QStringLiteral("out of memory")};
+    }
+    return std::nullopt;
 }
 
 } // namespace validator
