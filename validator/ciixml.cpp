@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -47,18 +48,24 @@ public:
 
     // The first error's message, or fallback when there was none.
     QString first(const QString &fallback) const { return m_first.isEmpty() ? fallback : m_first; }
+    // Whether one of them said that memory ran out.
+    bool outOfMemory() const { return m_outOfMemory; }
 
 private:
     static void keep(void *self, xmlErrorPtr error)
     {
         auto *errors = static_cast<XmlErrors *>(self);
-        if (errors->m_first.isEmpty() && error && error->message)
+        if (!error)
+            return;
+        errors->m_outOfMemory = errors->m_outOfMemory || error->code == XML_ERR_NO_MEMORY;
+        if (errors->m_first.isEmpty() && error->message)
             errors->m_first = QString::fromUtf8(error->message).trimmed();
     }
 
     xmlStructuredErrorFunc m_previous;
     void *m_previousData;
     QString m_first;
+    bool m_outOfMemory = false;
 };
 
 struct XPathObjectFree {
@@ -86,7 +93,11 @@ CiiXml::~CiiXml()
 std::unique_ptr<CiiXml> CiiXml::parse(const QByteArray &bytes, QString *error,
                                       unsigned long xpathOperations)
 {
+    const XmlErrors errors;
     cii::XmlDocument document = cii::readXml(bytes, error);
+    // The reader's refusal would read as a fault of the document.
+    if (errors.outOfMemory())
+        throw std::bad_alloc();
     if (!document)
         return nullptr;
     return std::unique_ptr<CiiXml>(new CiiXml(std::move(document), xpathOperations));

@@ -45,9 +45,10 @@ public:
     using base::Error::Error;
 };
 
-// The steps (libxml2's XPath operations) one evaluation may take. Every rule's
-// expression is a plain path, so on the largest document the reader takes a
-// step count stays far below it.
+// The steps (libxml2's XPath operations) one evaluation may take, a bound on
+// its time. A step is about one node or attribute visited; the largest
+// document the reader takes (cii::MaxXmlBytes) has fewer than 32 million of
+// them, and no rule's expression visits one more than about twice.
 inline constexpr unsigned long MaxXPathOperations = 100'000'000;
 
 class CiiXml
@@ -56,8 +57,9 @@ public:
     // Parses the bytes with cii::readXml: nothing fetched from the network,
     // no DOCTYPE (so no entity), bounded depth and size. nullptr when the
     // reader refuses them or they are not well-formed; then error holds the
-    // reader's reason. Each XPath evaluation may take at most
-    // xpathOperations steps.
+    // reader's reason. Throws std::bad_alloc when libxml2 runs out of
+    // memory on the way, which is no fault of the document. Each XPath
+    // evaluation may take at most xpathOperations steps.
     static std::unique_ptr<CiiXml> parse(const QByteArray &bytes, QString *error,
                                          unsigned long xpathOperations = MaxXPathOperations);
     ~CiiXml();

@@ -46,43 +46,53 @@ QString NotValidated::text() const
            reason;
 }
 
+namespace
+{
+
+// The file's bytes validated as an XML file or a hybrid PDF. Throws
+// FileError for an XML file beyond its bound, and what validateDocument
+// throws.
+Validation validateBytes(const QByteArray &bytes, const QString &path,
+                         const ValidationOptions &options)
+{
+    if (!bytes.startsWith("%PDF-")) {
+        if (bytes.size() > cii::MaxXmlBytes) {
+            const QString reason =
+                QStringLiteral("It is larger than %1, the most an invoice XML file may have.")
+                    .arg(base::sizeText(cii::MaxXmlBytes));
+            throw base::FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, reason),
+                                  reason);
+        }
+        return validateDocument(bytes, options);
+    }
+    const attach::HybridReport hybrid = attach::checkHybridBytes(bytes, path, QByteArray());
+    Validation result;
+    if (!hybrid.xml.isEmpty()) {
+        ValidationOptions embedded = options;
+        embedded.xrechnung = options.xrechnungForPdf;
+        result = validateDocument(hybrid.xml, embedded);
+    }
+    QList<Finding> faults;
+    for (const QString &fault : hybrid.faults)
+        faults.append({HybridRule, Severity::Fatal, QStringLiteral("/"), fault, {}, {}});
+    result.findings = faults + result.findings;
+    return result;
+}
+
+} // namespace
+
 std::optional<Validation> validateFile(const QString &path, const ValidationOptions &options,
                                        NotValidated *failure)
 {
-    QByteArray bytes;
     try {
-        bytes = base::readRegularFile(path, std::max(MaxPdfBytes, cii::MaxXmlBytes));
+        return validateBytes(base::readRegularFile(path, std::max(MaxPdfBytes, cii::MaxXmlBytes)),
+                             path, options);
     } catch (const base::FileError &error) {
         *failure = {NotValidated::Kind::Unreadable, error.reason()};
-        return std::nullopt;
-    }
-    const bool pdf = bytes.startsWith("%PDF-");
-    if (!pdf && bytes.size() > cii::MaxXmlBytes) {
-        *failure = {NotValidated::Kind::Unreadable,
-                    QStringLiteral("It is larger than %1, the most an invoice XML file may have.")
-                        .arg(base::sizeText(cii::MaxXmlBytes))};
-        return std::nullopt;
-    }
-    try {
-        if (!pdf)
-            return validateDocument(bytes, options);
-
-        const attach::HybridReport hybrid = attach::checkHybridBytes(bytes, path, QByteArray());
-        Validation result;
-        if (!hybrid.xml.isEmpty()) {
-            ValidationOptions embedded = options;
-            embedded.xrechnung = options.xrechnungForPdf;
-            result = validateDocument(hybrid.xml, embedded);
-        }
-        QList<Finding> faults;
-        for (const QString &fault : hybrid.faults)
-            faults.append({HybridRule, Severity::Fatal, QStringLiteral("/"), fault, {}, {}});
-        result.findings = faults + result.findings;
-        return result;
     } catch (const CheckError &error) {
         *failure = {NotValidated::Kind::Unchecked, error.message()};
     } catch (const std::bad_alloc &) {
-        *failure = {NotValidated::Kind::Unchecked, QStringLiteral("out of memory")};
+        *failure = {NotValidated::Kind::Unchecked, QStringLiteral("There is not enough memory.")};
     }
     return std::nullopt;
 }
