@@ -1,6 +1,7 @@
 #include "hybrid.h"
 
 #include "dates.h"
+#include "embedded.h"
 #include "hybridcheck.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
@@ -10,6 +11,7 @@
 
 #include <replacefile.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 #include <qpdf/QPDFFileSpecObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include <sys/stat.h>
 
 namespace attach
 {
@@ -148,14 +152,50 @@ QByteArray joined(const QByteArray &pdfa, const QString &pdfFile,
     }
 }
 
+// Whether the two names lead to the same file on disk.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A printed PDF that already carries an invoice would give a hybrid with two.
+void refuseCarriedInvoice(const QByteArray &printed, const QString &pdfFile)
+{
+    const std::unique_ptr<QPDF> pdf = openPdf(printed, pdfFile);
+    try {
+        for (const EmbeddedFile &file : embeddedFiles(*pdf)) {
+            if (isInvoiceDocument(file))
+                throw AttachError(QStringLiteral("\"%1\" already carries an invoice document, "
+                                                 "\"%2\": a hybrid carries one invoice only")
+                                      .arg(pdfFile, file.name));
+        }
+    } catch (const AttachError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw AttachError(QStringLiteral("The embedded files of \"%1\" cannot be read: %2")
+                              .arg(pdfFile, base::errorMessage(e)));
+    }
+}
+
 } // namespace
 
 QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString &outFile,
                    const QDateTime &now)
 {
-    const QByteArray xml = readInputFile(xmlFile);
+    for (const QString &input : {pdfFile, xmlFile}) {
+        if (sameFile(outFile, input))
+            throw AttachError(
+                QStringLiteral("The output \"%1\" is the input \"%2\": choose another name")
+                    .arg(outFile, input));
+    }
+    const QByteArray xml = readXmlFile(xmlFile);
     const InvoiceXml invoice = readInvoiceXml(xml, xmlFile);
     const QByteArray printed = readInputFile(pdfFile);
+    refuseCarriedInvoice(printed, pdfFile);
     const std::optional<QDateTime> printedAt = creationTime(*openPdf(printed, pdfFile));
     const std::optional<QString> text = pdfText(printed);
     if (!text)

@@ -25,10 +25,13 @@ namespace attach
 //
 // The result must pass checkHybridBytes against the XML before it is
 // written. It is written to a new file beside outFile and renamed over it,
-// so a reader sees either the old file or the whole new one.
+// so a reader sees either the old file or the whole new one, and a link at
+// outFile is replaced, never followed.
 //
-// Throws AttachError and writes nothing when: a file is missing or cannot
-// be read; the PDF is not one or is encrypted; the XML is not well-formed,
+// Throws AttachError and writes nothing when: outFile names one of the
+// inputs; a file is missing, no regular file, too large (MaxPdfBytes,
+// cii::MaxXmlBytes) or cannot be read; the PDF is not one, is encrypted or
+// already carries an invoice document; the XML is not well-formed,
 // not a Cross Industry Invoice, has no invoice number or no Factur-X
 // profile; the PDF's text does not hold the invoice number; Ghostscript
 // fails; the result fails its check; outFile cannot be written.

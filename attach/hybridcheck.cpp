@@ -1,10 +1,14 @@
 #include "hybridcheck.h"
 
 #include "dates.h"
+#include "embedded.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
 #include "pagetext.h"
 #include "xmp.h"
+
+#include <boundedfile.h>
+#include <xmlreader.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,13 +40,6 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-QByteArray streamBytes(QPDFObjectHandle stream)
-{
-    const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_all);
-    return QByteArray(reinterpret_cast<const char *>(data->getBuffer()),
-                      qsizetype(data->getSize()));
-}
-
 class DiscardContents : public QPDFObjectHandle::ParserCallbacks
 {
 public:
@@ -50,29 +47,33 @@ public:
     void handleEOF() override {}
 };
 
-// What `qpdf --check` does: the linearization hints when there are any, a
-// full write to nowhere decoding every stream, and every page's content
-// parsed; any warning on the way is a fault too.
-void checkStructure(QPDF &pdf, QStringList &faults)
+// What `qpdf --check` does: the linearization hints when there are any,
+// every object read and every stream decoded (within MaxDecodedBytes in
+// all), and every page's content parsed; any warning on the way is a fault
+// too. False when the streams decode to more than the bound: the rest of
+// the check does not decode them again.
+bool checkStructure(QPDF &pdf, QStringList &faults)
 {
+    bool bounded = true;
     try {
         if (pdf.isLinearized() && !pdf.checkLinearization())
             faults.append(QStringLiteral("Its linearization data are wrong."));
-        QPDFWriter writer(pdf);
-        Pl_Discard discard;
-        writer.setOutputPipeline(&discard);
-        writer.setDecodeLevel(qpdf_dl_all);
-        writer.write();
-        DiscardContents contents;
-        int number = 0;
-        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-            ++number;
-            try {
-                page.parseContents(&contents);
-            } catch (const std::exception &e) {
-                faults.append(QStringLiteral("The content of page %1 does not parse: %2")
-                                  .arg(number)
-                                  .arg(base::errorMessage(e)));
+        bounded = decodesWithin(pdf);
+        if (!bounded) {
+            faults.append(QStringLiteral("Its streams decode to more than %1.")
+                              .arg(base::sizeText(MaxDecodedBytes)));
+        } else {
+            DiscardContents contents;
+            int number = 0;
+            for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+                ++number;
+                try {
+                    page.parseContents(&contents);
+                } catch (const std::exception &e) {
+                    faults.append(QStringLiteral("The content of page %1 does not parse: %2")
+                                      .arg(number)
+                                      .arg(base::errorMessage(e)));
+                }
             }
         }
     } catch (const std::exception &e) {
@@ -83,6 +84,7 @@ void checkStructure(QPDF &pdf, QStringList &faults)
         faults.append(QStringLiteral("qpdf's check warns: %1 (%2 warnings)")
                           .arg(text(warnings.front().what()))
                           .arg(warnings.size()));
+    return bounded;
 }
 
 // Calls visit for every dictionary of the file: the trailer, every
@@ -117,6 +119,23 @@ bool hasJavaScript(QPDFObjectHandle dictionary)
            dictionary.getKey("/S").isNameAndEquals("/JavaScript");
 }
 
+// The actions PDF/A-3 forbids besides JavaScript, which has a fault of its
+// own: they start programs, send or load data, or play media.
+const char *const ForbiddenActions[] = {"/Launch",    "/SubmitForm", "/ImportData", "/ResetForm",
+                                        "/Sound",     "/Movie",      "/Hide",       "/SetOCGState",
+                                        "/Rendition", "/Trans",      "/GoTo3DView"};
+
+// The forbidden action the dictionary is, if any ("Launch").
+std::optional<QString> forbiddenAction(QPDFObjectHandle dictionary)
+{
+    QPDFObjectHandle type = dictionary.getKey("/S");
+    for (const char *action : ForbiddenActions) {
+        if (type.isNameAndEquals(action))
+            return QString::fromLatin1(action + 1);
+    }
+    return std::nullopt;
+}
+
 bool isEmbedded(QPDFObjectHandle font)
 {
     QPDFObjectHandle subtype = font.getKey("/Subtype");
@@ -138,9 +157,10 @@ bool isEmbedded(QPDFObjectHandle font)
     return false;
 }
 
-void checkJavaScriptAndFonts(QPDF &pdf, QStringList &faults)
+void checkActionsAndFonts(QPDF &pdf, QStringList &faults)
 {
     bool javaScript = false;
+    std::set<QString> actions;
     std::set<QString> missing;
     std::set<QPDFObjGen> seen;
     auto checkFont = [&](QPDFObjectHandle font) {
@@ -154,6 +174,8 @@ void checkJavaScriptAndFonts(QPDF &pdf, QStringList &faults)
     };
     forEachDictionary(pdf, [&](QPDFObjectHandle dictionary) {
         javaScript = javaScript || hasJavaScript(dictionary);
+        if (const std::optional<QString> action = forbiddenAction(dictionary))
+            actions.insert(*action);
         if (dictionary.getKey("/Type").isNameAndEquals("/Font") &&
             !dictionary.getKey("/Subtype").isNameAndEquals("/CIDFontType0") &&
             !dictionary.getKey("/Subtype").isNameAndEquals("/CIDFontType2"))
@@ -168,6 +190,8 @@ void checkJavaScriptAndFonts(QPDF &pdf, QStringList &faults)
     });
     if (javaScript)
         faults.append(QStringLiteral("It holds JavaScript."));
+    for (const QString &action : actions)
+        faults.append(QStringLiteral("It holds a %1 action, which PDF/A forbids.").arg(action));
     for (const QString &font : missing)
         faults.append(QStringLiteral("The font %1 is not embedded.").arg(font));
 }
@@ -195,7 +219,9 @@ void checkOutputIntent(QPDF &pdf, QStringList &faults)
                 continue;
             QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
             if (profile.isStream() &&
-                isIccProfile(streamBytes(profile), profile.getDict().getKey("/N")))
+                isIccProfile(
+                    streamBytes(profile, QStringLiteral("Its output intent's ICC profile")),
+                    profile.getDict().getKey("/N")))
                 return;
             faults.append(QStringLiteral("Its output intent's ICC profile is damaged."));
             return;
@@ -221,8 +247,10 @@ std::optional<Attachment> findAttachment(QPDF &pdf)
         QPDFObjectHandle stream = spec->getEmbeddedFileStream();
         if (!stream.isStream())
             continue;
-        return Attachment{QString::fromLatin1(name), spec->getObjectHandle(), stream,
-                          streamBytes(stream)};
+        return Attachment{
+            QString::fromLatin1(name), spec->getObjectHandle(), stream,
+            streamBytes(stream, QStringLiteral("The embedded file %1").arg(QLatin1String(name)),
+                        cii::MaxXmlBytes)};
     }
     return std::nullopt;
 }
@@ -320,7 +348,8 @@ void checkMetadata(QPDF &pdf, const QString &embeddedName, const FacturXProfile 
         return;
     }
     QString reason;
-    const std::optional<XmpFacts> xmp = readXmp(streamBytes(metadata), &reason);
+    const std::optional<XmpFacts> xmp =
+        readXmp(streamBytes(metadata, QStringLiteral("Its XMP metadata")), &reason);
     if (!xmp) {
         faults.append(QStringLiteral("Its XMP metadata do not read: %1").arg(reason));
         return;
@@ -389,9 +418,9 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
         return report;
     }
     QStringList &faults = report.faults;
-    checkStructure(*pdf, faults);
-    guarded(faults, QStringLiteral("JavaScript and fonts"),
-            [&] { checkJavaScriptAndFonts(*pdf, faults); });
+    const bool decodable = checkStructure(*pdf, faults);
+    guarded(faults, QStringLiteral("actions and fonts"),
+            [&] { checkActionsAndFonts(*pdf, faults); });
     guarded(faults, QStringLiteral("output intent"), [&] { checkOutputIntent(*pdf, faults); });
 
     std::optional<Attachment> attachment;
@@ -401,6 +430,15 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
         faults.append(
             QStringLiteral("Its embedded file cannot be read: %1").arg(base::errorMessage(e)));
     }
+    guarded(faults, QStringLiteral("embedded files"), [&] {
+        for (const EmbeddedFile &file : embeddedFiles(*pdf)) {
+            if ((!attachment || file.stream.getObjGen() != attachment->stream.getObjGen()) &&
+                isInvoiceDocument(file))
+                faults.append(QStringLiteral("It carries a further invoice document, \"%1\": a "
+                                             "hybrid carries one invoice only.")
+                                  .arg(file.name));
+        }
+    });
     std::optional<InvoiceXml> invoice;
     if (!attachment) {
         faults.append(
@@ -427,7 +465,8 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
                       invoice ? &invoice->profile : nullptr, faults);
     });
 
-    if (invoice) {
+    // Poppler would decode the streams again, without a bound.
+    if (invoice && decodable) {
         const std::optional<QString> pages = pdfText(bytes);
         if (!pages || !textContainsNumber(*pages, invoice->invoiceNumber))
             faults.append(QStringLiteral("The invoice number %1 is not in the text of its pages.")
@@ -450,24 +489,16 @@ HybridReport checkHybrid(const QString &pdfFile, const QString &xmlFile)
     if (report.xml.isEmpty())
         return report;
 
-    QString compareWith = xmlFile;
-    if (compareWith.isEmpty() && !report.invoiceNumber.isEmpty()) {
-        const QString beside = QFileInfo(pdfFile).absoluteDir().filePath(report.invoiceNumber +
-                                                                         QStringLiteral(".xml"));
-        if (QFileInfo(beside).isFile())
-            compareWith = beside;
-    }
-    if (compareWith.isEmpty()) {
-        report.notes.append(
-            QStringLiteral("No XML file to compare the embedded XML with: the comparison was left "
-                           "out."));
+    if (xmlFile.isEmpty()) {
+        report.notes.append(QStringLiteral(
+            "No XML file named to compare the embedded XML with: the comparison was left out."));
         return report;
     }
     try {
-        if (readInputFile(compareWith) != report.xml)
+        if (readXmlFile(xmlFile) != report.xml)
             report.faults.append(
                 QStringLiteral("The embedded XML is not byte for byte the file \"%1\".")
-                    .arg(compareWith));
+                    .arg(xmlFile));
     } catch (const AttachError &e) {
         report.faults.append(e.message());
     }

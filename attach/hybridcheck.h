@@ -4,8 +4,9 @@
 // Invoice XML as the embedded file "factur-x.xml" (ZUGFeRD / Factur-X), and
 // taking that XML back out.
 //
-// Both functions read the whole file into memory, keep no state and may be
-// called from any thread. Neither changes the file.
+// Both functions read the whole file into memory (a regular file of at most
+// MaxPdfBytes), keep no state and may be called from any thread. Neither
+// changes the file.
 
 #include "attacherror.h"
 
@@ -37,9 +38,11 @@ struct HybridReport {
 // Checks that the file is a sound hybrid invoice. There is no PDF/A
 // validator behind this; it checks, in this order:
 //  - the file can be read and is a PDF that is not encrypted;
-//  - qpdf's own check is clean (structure, every stream decodes, every
-//    page's content parses, no warnings);
-//  - no JavaScript anywhere;
+//  - qpdf's own check is clean (structure, every stream decodes, within
+//    MaxDecodedBytes in all, every page's content parses, no warnings);
+//  - no JavaScript and no action PDF/A forbids (Launch, SubmitForm,
+//    ImportData, ResetForm, Sound, Movie, Hide, SetOCGState, Rendition,
+//    Trans, GoTo3DView) anywhere;
 //  - every font is embedded (Type 3 fonts are by nature);
 //  - an output intent GTS_PDFA1 whose ICC profile decodes, gives its own
 //    length in its header and has the stream's number of components;
@@ -49,7 +52,10 @@ struct HybridReport {
 //    profile asks for (/Alternative for EN 16931, BASIC, EXTENDED and
 //    XRECHNUNG, /Data for MINIMUM and BASIC WL), the stream's /Subtype
 //    text/xml, its /CreationDate and /ModDate, and its /Size equal to its
-//    length;
+//    length, decoded within cii::MaxXmlBytes;
+//  - no further embedded file that is an invoice document (a Cross
+//    Industry Invoice, a UBL Invoice or CreditNote), wherever it is
+//    attached: a receiver might read that one instead;
 //  - the XML well-formed, a Cross Industry Invoice with an invoice number
 //    and a Factur-X profile;
 //  - XMP metadata with pdfaid:part 3 and a conformance level, the Factur-X
@@ -59,9 +65,9 @@ struct HybridReport {
 //    every entry of the document information repeated in it with the same
 //    text or time;
 //  - the invoice number in the text of the pages;
-//  - the embedded XML byte for byte the file xmlFile. With xmlFile empty,
-//    the file "<invoice number>.xml" beside the PDF is taken; when there is
-//    none, the comparison is left out with a note.
+//  - the embedded XML byte for byte the file xmlFile. With xmlFile empty
+//    the comparison is left out with a note: nothing is read but the PDF
+//    and the XML file named.
 // A file that cannot be read or opened gives one fault and no further
 // check; a damaged object met on the way is a fault of the check that met
 // it. Never throws.
@@ -74,7 +80,8 @@ HybridReport checkHybridBytes(const QByteArray &pdf, const QString &fileName,
 
 // The bytes of the embedded invoice XML ("factur-x.xml", else
 // "xrechnung.xml"), exactly as embedded. Throws AttachError naming the file
-// when it cannot be read, is no PDF, is encrypted, or carries no such file.
+// when it cannot be read, is no PDF, is encrypted, carries no such file, or
+// the file decodes to more than cii::MaxXmlBytes.
 QByteArray extractInvoiceXml(const QString &pdfFile);
 
 } // namespace attach

@@ -2,7 +2,9 @@
 
 #include "attacherror.h"
 
-#include <QFile>
+#include <boundedfile.h>
+#include <xmlreader.h>
+
 #include <QFileInfo>
 
 #include <qpdf/QPDF.hh>
@@ -13,22 +15,23 @@
 namespace attach
 {
 
-QByteArray readInputFile(const QString &fileName)
+QByteArray readInputFile(const QString &fileName, qint64 maxBytes)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
         throw AttachError(QStringLiteral("The file \"%1\" does not exist").arg(fileName));
-    if (!info.isFile())
+    if (info.isDir())
         throw AttachError(QStringLiteral("\"%1\" is not a file").arg(fileName));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AttachError(
-            QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AttachError(
-            QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, file.errorString()));
-    return bytes;
+    try {
+        return base::readRegularFile(fileName, maxBytes);
+    } catch (const base::FileError &e) {
+        throw AttachError(e.message());
+    }
+}
+
+QByteArray readXmlFile(const QString &fileName)
+{
+    return readInputFile(fileName, cii::MaxXmlBytes);
 }
 
 std::unique_ptr<QPDF> openPdf(const QByteArray &bytes, const QString &fileName)

@@ -12,9 +12,17 @@ class QPDF;
 namespace attach
 {
 
-// The whole file. Throws AttachError naming the file and the system's
-// reason when it is missing, a folder, or cannot be read.
-QByteArray readInputFile(const QString &fileName);
+// How large a printed PDF may be: far above any printed invoice (a few
+// hundred kilobytes for twenty pages).
+inline constexpr qint64 MaxPdfBytes = 256 * 1024 * 1024;
+
+// The whole file. Throws AttachError naming the file and the reason when it
+// is missing, a folder, no regular file (a FIFO or a device is refused
+// without reading from it), larger than maxBytes, or cannot be read.
+QByteArray readInputFile(const QString &fileName, qint64 maxBytes = MaxPdfBytes);
+
+// An invoice XML file, bounded as the XML reader bounds a document.
+QByteArray readXmlFile(const QString &fileName);
 
 // Opens the bytes of a PDF with qpdf; the bytes must outlive the result.
 // Warnings are kept in the document, not printed. Throws AttachError naming

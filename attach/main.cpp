@@ -5,18 +5,21 @@
 #include "attachwindow.h"
 #include "hybrid.h"
 #include "hybridcheck.h"
+#include "inputfiles.h"
 #include "places.h"
 #include "watcher.h"
 
+#include <boundedfile.h>
 #include <clock.h>
 #include <paths.h>
+#include <replacefile.h>
+#include <xmlreader.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -50,7 +53,7 @@ struct Options {
                              QStringLiteral("pdf")};
     QCommandLineOption xml{QStringLiteral("xml"),
                            QStringLiteral("With --check: the XML file the embedded one must equal "
-                                          "(default: <invoice number>.xml beside the PDF)."),
+                                          "(without it the comparison is left out)."),
                            QStringLiteral("file")};
     QCommandLineOption extract{QStringLiteral("extract"),
                                QStringLiteral("Writes the embedded invoice XML (to standard "
@@ -131,10 +134,17 @@ int extract(const QCommandLineParser &parser, const Options &options)
         std::fwrite(xml.constData(), 1, size_t(xml.size()), stdout);
         return std::fflush(stdout) == 0 ? Success : Failure;
     }
-    QSaveFile file(parser.value(options.output));
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
-        err() << "Cannot write the file \"" << file.fileName() << "\": " << file.errorString()
-              << '\n';
+    const QString outFile = parser.value(options.output);
+    if (QFileInfo(outFile).exists() &&
+        QFileInfo(outFile).canonicalFilePath() ==
+            QFileInfo(parser.value(options.extract)).canonicalFilePath()) {
+        err() << "The output \"" << outFile << "\" is the input: choose another name\n";
+        return Failure;
+    }
+    try {
+        base::replaceFile(outFile, xml);
+    } catch (const base::FileError &e) {
+        err() << e.message() << '\n';
         return Failure;
     }
     return Success;
@@ -192,7 +202,12 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Joins a printed invoice and its Cross Industry Invoice XML into one "
-                       "ZUGFeRD / Factur-X PDF/A-3."));
+                       "ZUGFeRD / Factur-X PDF/A-3.\n\nIt reads regular files only: a PDF of at "
+                       "most %1, an XML file of at most %2 (as an embedded file too, after "
+                       "decompression), nested at most %3 elements deep, without a DOCTYPE. "
+                       "It writes by replacing the output, never through a link at its name.")
+            .arg(base::sizeText(attach::MaxPdfBytes), base::sizeText(cii::MaxXmlBytes))
+            .arg(cii::MaxXmlDepth));
     parser.addHelpOption();
     parser.addOptions({options.output, options.check, options.xml, options.extract, options.watch,
                        options.window, options.pdfFolder, options.einvoices, options.log});

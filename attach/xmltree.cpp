@@ -1,9 +1,42 @@
 #include "xmltree.h"
 
-#include <QXmlStreamReader>
+#include <xmlreader.h>
 
 namespace attach
 {
+
+namespace
+{
+
+QString utf8(const xmlChar *text)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(text));
+}
+
+QString namespaceOf(const xmlNs *ns)
+{
+    return ns ? utf8(ns->href) : QString();
+}
+
+// The reader bounds the depth, so the recursion is bounded too.
+XmlElement element(const xmlNode *node)
+{
+    XmlElement result{namespaceOf(node->ns), utf8(node->name), {}, {}, {}};
+    for (const xmlAttr *a = node->properties; a; a = a->next) {
+        xmlChar *value = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(a));
+        result.attributes.append({namespaceOf(a->ns), utf8(a->name), utf8(value)});
+        xmlFree(value);
+    }
+    for (const xmlNode *child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            result.children.append(element(child));
+        else if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
+            result.text += utf8(child->content);
+    }
+    return result;
+}
+
+} // namespace
 
 const XmlElement *XmlElement::child(const QString &uri, const QString &localName) const
 {
@@ -36,50 +69,16 @@ std::optional<QString> XmlElement::attribute(const QString &uri, const QString &
 
 std::optional<XmlElement> parseXml(const QByteArray &bytes, QString *error)
 {
-    QXmlStreamReader reader(bytes);
-    XmlElement root;
-    QList<XmlElement *> open; // the elements whose end is still to come
-    bool haveRoot = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            XmlElement element;
-            element.namespaceUri = reader.namespaceUri().toString();
-            element.name = reader.name().toString();
-            for (const QXmlStreamAttribute &a : reader.attributes())
-                element.attributes.append(
-                    {a.namespaceUri().toString(), a.name().toString(), a.value().toString()});
-            if (open.isEmpty()) {
-                root = std::move(element);
-                haveRoot = true;
-                open.append(&root);
-            } else {
-                open.last()->children.append(std::move(element));
-                open.append(&open.last()->children.last());
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            open.removeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.isEmpty())
-                open.last()->text += reader.text();
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError() || !haveRoot) {
-        if (error) {
-            *error = reader.hasError() ? QStringLiteral("%1 (line %2)")
-                                             .arg(reader.errorString())
-                                             .arg(reader.lineNumber())
-                                       : QStringLiteral("no root element");
-        }
+    const cii::XmlDocument document = cii::readXml(bytes, error);
+    if (!document)
+        return std::nullopt;
+    const xmlNode *root = xmlDocGetRootElement(document.get());
+    if (!root) {
+        if (error)
+            *error = QStringLiteral("no root element");
         return std::nullopt;
     }
-    return root;
+    return element(root);
 }
 
 } // namespace attach

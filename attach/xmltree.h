@@ -32,9 +32,10 @@ struct XmlElement {
     std::optional<QString> attribute(const QString &namespaceUri, const QString &name) const;
 };
 
-// Parses a well-formed document with namespaces into its root element.
-// Returns nullopt and sets error (the parser's reason and the line) when the
-// bytes are not a well-formed XML document.
+// Parses a well-formed document with namespaces into its root element,
+// through the bounded reader of cii/xmlreader.h. Returns nullopt and sets
+// error (the reader's reason and the line) when the bytes are not a
+// well-formed XML document or are refused (a DOCTYPE, too deep, too large).
 std::optional<XmlElement> parseXml(const QByteArray &bytes, QString *error);
 
 } // namespace attach

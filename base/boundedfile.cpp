@@ -72,7 +72,8 @@ QByteArray readRegularFile(const QString &fileName, qint64 maxBytes)
                 throw tooLarge(fileName, maxBytes);
             bytes.resize(qsizetype(qMin(maxBytes + 1, qMax<qint64>(bytes.size() * 2, 4096))));
         }
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        const ssize_t got =
+            ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

@@ -8,7 +8,10 @@
 #include <QTimeZone>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFEFStreamObjectHelper.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 #include <qpdf/QPDFFileSpecObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -61,6 +64,8 @@ QByteArray changed(const std::function<void(QPDF &)> &change, bool encrypt = fal
     change(pdf);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
+    // The streams as they are: a stream made to inflate stays deflated.
+    writer.setDecodeLevel(qpdf_dl_none);
     if (encrypt)
         writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true,
                                          qpdf_r3p_full, true);
@@ -89,6 +94,72 @@ QByteArray soundXmp()
         pdf.getRoot().getKey("/Metadata").getStreamData(qpdf_dl_all);
     return QByteArray(reinterpret_cast<const char *>(data->getBuffer()),
                       qsizetype(data->getSize()));
+}
+
+// Zeros deflated: a few kilobytes of stream that decode to that many bytes.
+QByteArray deflatedZeros(qint64 bytes)
+{
+    Pl_Buffer compressed("compressed");
+    Pl_Flate deflate("deflate", &compressed, Pl_Flate::a_deflate);
+    const std::string chunk(1 << 20, '\0');
+    for (qint64 left = bytes; left > 0; left -= qint64(chunk.size()))
+        deflate.write(reinterpret_cast<const unsigned char *>(chunk.data()),
+                      size_t(qMin<qint64>(left, qint64(chunk.size()))));
+    deflate.finish();
+    const std::unique_ptr<Buffer> data(compressed.getBuffer());
+    return QByteArray(reinterpret_cast<const char *>(data->getBuffer()),
+                      qsizetype(data->getSize()));
+}
+
+// The hybrid with the embedded XML's data replaced, as given or deflated.
+QByteArray withEmbeddedData(const QByteArray &data, bool deflated = false)
+{
+    return changed([&](QPDF &pdf) {
+        embeddedStream(pdf).replaceStreamData(data.toStdString(),
+                                              deflated ? QPDFObjectHandle::newName("/FlateDecode")
+                                                       : QPDFObjectHandle::newNull(),
+                                              QPDFObjectHandle::newNull());
+    });
+}
+
+// The hybrid with one more embedded file in its name tree.
+QByteArray withAttachment(const char *name, const QByteArray &data)
+{
+    return changed([&](QPDF &pdf) {
+        QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(
+            name,
+            QPDFFileSpecObjectHelper::createFileSpec(
+                pdf, name, QPDFEFStreamObjectHelper::createEFStream(pdf, data.toStdString())));
+    });
+}
+
+// The hybrid as it was, with an incremental update appended that gives the
+// catalog one more entry: what a tool that edits in place would write.
+QByteArray withCatalogUpdate(const QByteArray &entry)
+{
+    const QByteArray &sound = soundHybrid().pdf;
+    QPDF pdf;
+    pdf.processMemoryFile("hybrid.pdf", sound.constData(), size_t(sound.size()));
+    QPDFObjectHandle root = pdf.getTrailer().getKey("/Root");
+    const QByteArray catalog = QByteArray::fromStdString(root.shallowCopy().unparse());
+    const qsizetype startxref = sound.lastIndexOf("startxref");
+    const QByteArray previous = sound.mid(startxref + 9).trimmed().split('\n').first().trimmed();
+
+    QByteArray update = sound;
+    if (!update.endsWith('\n'))
+        update += '\n';
+    const qsizetype objectAt = update.size();
+    update += QByteArray::number(root.getObjectID()) + " 0 obj\n" +
+              catalog.left(catalog.lastIndexOf(">>")) + entry + " >>\nendobj\n";
+    const qsizetype xrefAt = update.size();
+    update += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(root.getObjectID()) + " 1\n" +
+              QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    update += "trailer\n<< /Size " +
+              QByteArray::fromStdString(pdf.getTrailer().getKey("/Size").unparse()) + " /Root " +
+              QByteArray::fromStdString(root.unparse()) + " /Info " +
+              QByteArray::fromStdString(pdf.getTrailer().getKey("/Info").unparse()) + " /Prev " +
+              previous + " >>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return update;
 }
 
 TEST(HybridCheck, aSoundHybridHasNoFault)
@@ -136,6 +207,64 @@ const Fault Faults[] = {
          });
      },
      "It holds JavaScript."},
+    {"launchActionAddedByAnUpdate",
+     [] { return withCatalogUpdate(" /OpenAction << /S /Launch /F (calc) >>"); },
+     "It holds a Launch action, which PDF/A forbids."},
+    {"submitFormBehindALink",
+     [] {
+         return changed([](QPDF &pdf) {
+             QPDFObjectHandle page = pdf.getAllPages().front();
+             page.replaceKey("/Annots",
+                             QPDFObjectHandle::parse("[<< /Type /Annot /Subtype /Link /F 4 "
+                                                     "/Rect [0 0 10 10] /A << /S /SubmitForm "
+                                                     "/F (http://127.0.0.1/) >> >>]"));
+         });
+     },
+     "It holds a SubmitForm action, which PDF/A forbids."},
+    {"importDataOnOpening",
+     [] { return withCatalogUpdate(" /OpenAction << /S /ImportData /F (data.fdf) >>"); },
+     "It holds a ImportData action"},
+    {"aSecondCrossIndustryInvoice",
+     [] {
+         return withAttachment("invoice.xml", attachtest::withInvoiceNumber(
+                                                  soundHybrid().xml, QStringLiteral("2025-0099")));
+     },
+     "It carries a further invoice document, \"invoice.xml\": a hybrid carries one invoice "
+     "only."},
+    {"aUblInvoiceBeside",
+     [] {
+         return withAttachment(
+             "ubl.xml", "<?xml version=\"1.0\"?>\n<!-- the real one -->\n<Invoice "
+                        "xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\"/>");
+     },
+     "It carries a further invoice document, \"ubl.xml\""},
+    {"embeddedXmlNestedAMillionDeep",
+     [] {
+         return withEmbeddedData(QByteArray("<a>").repeated(1000000) +
+                                 QByteArray("</a>").repeated(1000000));
+     },
+     "nested deeper than 64 elements"},
+    {"embeddedXmlWithEntities",
+     [] {
+         return withEmbeddedData("<!DOCTYPE a [<!ENTITY b \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbb\">]>"
+                                 "<rsm:CrossIndustryInvoice>&b;</rsm:CrossIndustryInvoice>");
+     },
+     "declares a DOCTYPE"},
+    {"embeddedXmlInflatesBeyondItsBound",
+     [] { return withEmbeddedData(deflatedZeros(64 << 20), true); },
+     "The embedded file factur-x.xml is larger than 32 MiB after decompression."},
+    {"streamsInflateBeyondTheirBound",
+     [] {
+         return changed([](QPDF &pdf) {
+             pdf.getRoot().replaceKey("/PieceInfo",
+                                      pdf.newStream(deflatedZeros(600 << 20).toStdString()));
+             pdf.getRoot()
+                 .getKey("/PieceInfo")
+                 .getDict()
+                 .replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+         });
+     },
+     "Its streams decode to more than 512 MiB."},
     {"noOutputIntent",
      [] { return changed([](QPDF &pdf) { pdf.getRoot().removeKey("/OutputIntents"); }); },
      "It has no PDF/A output intent"},
@@ -316,18 +445,22 @@ TEST(HybridCheck, damagedBytesAreFaultsNeverErrors)
                 .isSound());
 }
 
-TEST(HybridCheck, comparesWithTheXmlBesideItOrSaysItCouldNot)
+// The check reads the PDF and the XML file named, nothing else: an XML file
+// beside the PDF named after the number inside it is not looked at.
+TEST(HybridCheck, comparesWithTheXmlNamedOnlyOrSaysItCouldNot)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(Number + ".pdf");
     testsupport::writeBytes(pdf, soundHybrid().pdf);
+    testsupport::writeBytes(dir.filePath(Number + ".xml"), soundHybrid().xml + "\r\n");
 
     const attach::HybridReport alone = attach::checkHybrid(pdf);
     EXPECT_TRUE(alone.isSound());
-    EXPECT_EQ(alone.notes.size(), 1);
+    EXPECT_EQ(alone.notes,
+              QStringList(QStringLiteral("No XML file named to compare the embedded XML with: the "
+                                         "comparison was left out.")));
 
-    testsupport::writeBytes(dir.filePath(Number + ".xml"), soundHybrid().xml + "\r\n");
-    const attach::HybridReport differing = attach::checkHybrid(pdf);
+    const attach::HybridReport differing = attach::checkHybrid(pdf, dir.filePath(Number + ".xml"));
     EXPECT_EQ(differing.faults,
               QStringList(QStringLiteral("The embedded XML is not byte for byte the file \"%1\".")
                               .arg(dir.filePath(Number + ".xml"))));

@@ -53,9 +53,9 @@ TEST_P(ProjectDocument, becomesAHybridThatPassesTheCheckAndTheToolsReadItsXml)
 
     EXPECT_EQ(attach::makeHybrid(pdf, xmlFile, out, Now), number);
 
-    const attach::HybridReport report = attach::checkHybrid(out);
+    const attach::HybridReport report = attach::checkHybrid(out, xmlFile);
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
-    EXPECT_TRUE(report.notes.isEmpty()) << "the XML beside it is compared";
+    EXPECT_TRUE(report.notes.isEmpty()) << "the XML named is compared";
     EXPECT_EQ(report.invoiceNumber, number);
     EXPECT_EQ(attach::extractInvoiceXml(out), xml);
 
@@ -142,6 +142,19 @@ QByteArray encrypted(const QByteArray &pdf, const QString &userPassword)
     return readBytes(dir.filePath("out.pdf"));
 }
 
+// The PDF with the file attached by qpdf, as another tool might have.
+QByteArray withAttachment(const QByteArray &pdf, const QString &name, const QByteArray &content)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("in.pdf"), pdf);
+    writeBytes(dir.filePath(name), content);
+    const auto run = runTool(QStringLiteral("qpdf"),
+                             {dir.filePath("in.pdf"), QStringLiteral("--add-attachment"),
+                              dir.filePath(name), QStringLiteral("--"), dir.filePath("out.pdf")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    return readBytes(dir.filePath("out.pdf"));
+}
+
 const DamagedInput DamagedInputs[] = {
     {"pdfThatIsNoPdf", [](QByteArray &pdf, QByteArray &) { pdf = "Rechnung 2025-0042\n"; },
      "is not a PDF file"},
@@ -164,6 +177,19 @@ const DamagedInput DamagedInputs[] = {
      [](QByteArray &, QByteArray &xml) { xml = "<?xml version=\"1.0\"?><Invoice/>"; },
      "is not a Cross Industry Invoice"},
     {"xmlMissing", [](QByteArray &, QByteArray &xml) { xml.clear(); }, "does not exist"},
+    {"xmlNestedAMillionDeep",
+     [](QByteArray &, QByteArray &xml) {
+         xml = QByteArray("<a>").repeated(1000000) + QByteArray("</a>").repeated(1000000);
+     },
+     "nested deeper than 64 elements"},
+    {"xmlDeclaringEntities",
+     [](QByteArray &, QByteArray &xml) {
+         xml.insert(xml.indexOf("<rsm:"), "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">]>\n");
+     },
+     "declares a DOCTYPE"},
+    {"pdfAlreadyCarryingAnInvoice",
+     [](QByteArray &pdf, QByteArray &xml) { pdf = withAttachment(pdf, "zugferd.xml", xml); },
+     "already carries an invoice document, \"zugferd.xml\": a hybrid carries one invoice only"},
 };
 
 class Damaged : public Hybrid, public testing::WithParamInterface<DamagedInput>

@@ -45,7 +45,8 @@ TEST_F(Program, joinsChecksAndExtracts)
     EXPECT_EQ(made.output,
               "Written " + path("2025-0042.pdf").toUtf8() + " (invoice number 2025-0042)\n");
 
-    const auto checked = runTool(AttachProgram, {QStringLiteral("--check"), path("2025-0042.pdf")});
+    const auto checked = runTool(AttachProgram, {QStringLiteral("--check"), path("2025-0042.pdf"),
+                                                 QStringLiteral("--xml"), path("2025-0042.xml")});
     EXPECT_EQ(checked.exitCode, 0);
     EXPECT_EQ(checked.output, path("2025-0042.pdf").toUtf8() +
                                   ": a sound hybrid invoice (invoice number 2025-0042)\n");
@@ -63,6 +64,69 @@ TEST_F(Program, joinsChecksAndExtracts)
                   .exitCode,
               0);
     EXPECT_EQ(readBytes(path("out/factur-x.xml")), xml);
+}
+
+// Each output is written beside its name and renamed over it: a link planted
+// there is replaced, and the file it points to keeps its content; an output
+// that names an input is refused before anything is read or written.
+TEST_F(Program, outputsNeverGoThroughALinkNorOverAnInput)
+{
+    ASSERT_EQ(runTool(AttachProgram, {path("Rechnung.pdf"), path("2025-0042.xml"),
+                                      QStringLiteral("-o"), path("hybrid.pdf")})
+                  .exitCode,
+              0);
+    const QByteArray important = "important, not to be overwritten";
+    writeBytes(path("important.txt"), important);
+    struct Case {
+        const char *name;
+        QStringList arguments; // the output is the last argument
+        int exitCode;
+        const char *error; // a part of standard error; nullptr: none
+    };
+    const QString out = path("out.pdf");
+    const Case cases[] = {
+        {"joinIntoALink",
+         {path("Rechnung.pdf"), path("2025-0042.xml"), QStringLiteral("-o"), out},
+         0,
+         nullptr},
+        {"extractIntoALink",
+         {QStringLiteral("--extract"), path("hybrid.pdf"), QStringLiteral("-o"), out},
+         0,
+         nullptr},
+        {"joinOverTheXml",
+         {path("Rechnung.pdf"), path("2025-0042.xml"), QStringLiteral("-o"), path("2025-0042.xml")},
+         1,
+         "is the input"},
+        {"joinOverThePdf",
+         {path("Rechnung.pdf"), path("2025-0042.xml"), QStringLiteral("-o"), path("Rechnung.pdf")},
+         1,
+         "is the input"},
+        {"extractOverItsPdf",
+         {QStringLiteral("--extract"), path("hybrid.pdf"), QStringLiteral("-o"),
+          path("hybrid.pdf")},
+         1,
+         "is the input"},
+    };
+    for (const Case &row : cases) {
+        QFile::remove(out);
+        ASSERT_TRUE(QFile::link(path("important.txt"), out));
+        const QString output = row.arguments.last();
+        const QByteArray before = readBytes(output);
+
+        const auto run = runTool(AttachProgram, row.arguments);
+
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.name << ": " << run.errors.toStdString();
+        EXPECT_EQ(readBytes(path("important.txt")), important) << row.name;
+        if (row.error) {
+            EXPECT_TRUE(run.errors.contains(row.error))
+                << row.name << ": " << run.errors.toStdString();
+            EXPECT_EQ(readBytes(output), before) << row.name;
+        } else {
+            EXPECT_FALSE(QFileInfo(out).isSymLink()) << row.name;
+            EXPECT_NE(readBytes(out), important) << row.name;
+        }
+    }
+    EXPECT_EQ(readBytes(path("2025-0042.xml")), xml);
 }
 
 TEST_F(Program, reportsAPdfThatIsNoHybridAndFailures)

@@ -112,7 +112,8 @@ TEST_P(WatchPairing, joinsThePrintedPdfWithItsXmlOrLeavesItAlone)
     }
     const QString hybrid = folders.einvoices + u'/' + GetParam().hybridNumber + ".pdf";
     EXPECT_EQ(written, QStringList(hybrid));
-    const attach::HybridReport report = attach::checkHybrid(hybrid);
+    const attach::HybridReport report =
+        attach::checkHybrid(hybrid, folders.einvoices + u'/' + GetParam().hybridNumber + ".xml");
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
     EXPECT_TRUE(report.notes.isEmpty());
     EXPECT_EQ(report.invoiceNumber, GetParam().hybridNumber);

@@ -31,11 +31,9 @@ const QByteArray Laughs = R"(<?xml version="1.0"?>
 
 const RefusedCase RefusedCases[] = {
     {"internalEntities", Laughs, "line 2: the document declares a DOCTYPE"},
-    {"externalEntity",
-     "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>",
+    {"externalEntity", "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>",
      "DOCTYPE"},
-    {"externalSubsetOnTheNetwork",
-     "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/a.dtd\"><a/>",
+    {"externalSubsetOnTheNetwork", "<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/a.dtd\"><a/>",
      "DOCTYPE"},
     {"oneLevelTooDeep", nested(cii::MaxXmlDepth + 1), "nested deeper than 64 elements"},
     {"aMillionLevels", nested(1000000), "nested deeper than 64 elements"},
