@@ -6,6 +6,7 @@
 #include "findingswindow.h"
 
 #include <boundedfile.h>
+#include <inputfiles.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
             << "       quillmark-validate --rules\n"
             << "Reads regular files only: an XML file of at most "
             << base::sizeText(cii::MaxXmlBytes) << ", a PDF of at most "
-            << base::sizeText(validator::MaxPdfBytes) << ".\n";
+            << base::sizeText(attach::MaxPdfBytes) << ".\n";
         return validator::ExitFailed;
     }
     const bool display = qEnvironmentVariableIsSet("DISPLAY") ||

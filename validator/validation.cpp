@@ -6,10 +6,17 @@
 #include "structure.h"
 
 #include <hybridcheck.h>
+#include <inputfiles.h>
 
 #include <boundedfile.h>
+#include <descriptor.h>
 
-#include <algorithm>
+#include <QFile>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace validator
 {
@@ -49,22 +56,31 @@ QString NotValidated::text() const
 namespace
 {
 
-// The file's bytes validated as an XML file or a hybrid PDF. Throws
-// FileError for an XML file beyond its bound, and what validateDocument
-// throws.
+const char PdfStart[] = "%PDF-";
+
+// Whether the file is a regular file that starts as a PDF does. Opens it
+// without waiting for a writer and reads nothing from anything else; false
+// when it cannot be opened (readRegularFile then says why).
+bool startsAsPdf(const QString &path)
+{
+    const base::Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status;
+    char head[sizeof PdfStart - 1];
+    return file.get() >= 0 && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::read(file.get(), head, sizeof head) == ssize_t(sizeof head) &&
+           std::memcmp(head, PdfStart, sizeof head) == 0;
+}
+
+// The file's bytes validated as an XML file or a hybrid PDF; throws what
+// validateDocument throws.
 Validation validateBytes(const QByteArray &bytes, const QString &path,
                          const ValidationOptions &options)
 {
-    if (!bytes.startsWith("%PDF-")) {
-        if (bytes.size() > cii::MaxXmlBytes) {
-            const QString reason =
-                QStringLiteral("It is larger than %1, the most an invoice XML file may have.")
-                    .arg(base::sizeText(cii::MaxXmlBytes));
-            throw base::FileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, reason),
-                                  reason);
-        }
+    // A file that changed from a PDF to a larger XML file since startsAsPdf
+    // looked is refused by the XML reader.
+    if (!bytes.startsWith(PdfStart))
         return validateDocument(bytes, options);
-    }
     const attach::HybridReport hybrid = attach::checkHybridBytes(bytes, path, QByteArray());
     Validation result;
     if (!hybrid.xml.isEmpty()) {
@@ -85,8 +101,9 @@ std::optional<Validation> validateFile(const QString &path, const ValidationOpti
                                        NotValidated *failure)
 {
     try {
-        return validateBytes(base::readRegularFile(path, std::max(MaxPdfBytes, cii::MaxXmlBytes)),
-                             path, options);
+        return validateBytes(
+            base::readRegularFile(path, startsAsPdf(path) ? attach::MaxPdfBytes : cii::MaxXmlBytes),
+            path, options);
     } catch (const base::FileError &error) {
         *failure = {NotValidated::Kind::Unreadable, error.reason()};
     } catch (const CheckError &error) {

@@ -5,6 +5,7 @@
 #include "testinvoice.h"
 
 #include <commandline.h>
+#include <inputfiles.h>
 #include <report.h>
 #include <validation.h>
 
@@ -250,12 +251,13 @@ TEST(CommandLine, refusesWhatIsNoRegularFileOrTooLargeWithoutReadingIt)
     } cases[] = {
         {"a folder", dir.path(), "Is a directory"},
         {"a device without end", QStringLiteral("/dev/zero"), "It is not a regular file."},
-        {"a 4 GiB file", sparse("huge.xml", "<a>", qint64(4) << 30), "It is larger than 64 MiB."},
+        {"a 4 GiB file", sparse("huge.xml", "<a>", qint64(4) << 30), "It is larger than 32 MiB."},
+        {"a 4 GiB PDF", sparse("huge.pdf", "%PDF-1.7\n", qint64(4) << 30),
+         "It is larger than 256 MiB."},
         {"an XML file one byte over its bound", sparse("large.xml", "<a>", cii::MaxXmlBytes + 1),
-         "It is larger than 32 MiB, the most an invoice XML file may have."},
+         "It is larger than 32 MiB."},
         {"a PDF one byte over its bound",
-         sparse("large.pdf", "%PDF-1.7\n", validator::MaxPdfBytes + 1),
-         "It is larger than 64 MiB."},
+         sparse("large.pdf", "%PDF-1.7\n", attach::MaxPdfBytes + 1), "It is larger than 256 MiB."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

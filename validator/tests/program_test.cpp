@@ -72,7 +72,7 @@ TEST(Program, endsOnEveryHostileInputWithAClearMessage)
         {"a FIFO nobody writes to", fifo, 2, "cannot be read: It is not a regular file."},
         {"a device without end", QStringLiteral("/dev/zero"), 2,
          "cannot be read: It is not a regular file."},
-        {"a sparse file of 4 GiB", huge, 2, "cannot be read: It is larger than 64 MiB."},
+        {"a sparse file of 4 GiB", huge, 2, "cannot be read: It is larger than 32 MiB."},
         {"a hundred thousand findings", file("notes.xml", invoiceWithFaultyNotes(100'000)), 1,
          "ram:IncludedNote[100000]: Text is not allowed in this element."},
         {"a million elements deep", file("deep.xml", nestedElements(1'000'000)), 1,
