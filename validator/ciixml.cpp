@@ -125,13 +125,16 @@ QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
     m_context->node = context ? context : reinterpret_cast<xmlNodePtr>(m_document.get());
     m_context->opLimit = m_xpathOperations;
     m_context->opCount = 0;
+    xmlResetError(&m_context->lastError);
     const std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
         xmlXPathCompiledEval(found->second, m_context));
-    if (!object || object->type != XPATH_NODESET)
+    // A result with an error beside it is no more to be trusted than none.
+    if (!object || m_context->lastError.code != XML_ERR_OK || object->type != XPATH_NODESET)
         throw CheckError(QStringLiteral("libxml2 cannot evaluate the XPath expression \"%1\": %2")
                              .arg(QString::fromUtf8(xpath),
-                                  object ? QStringLiteral("it gives no node set")
-                                         : errors.first(QStringLiteral("no reason given"))));
+                                  object && m_context->lastError.code == XML_ERR_OK
+                                      ? QStringLiteral("it gives no node set")
+                                      : errors.first(QStringLiteral("no reason given"))));
     QList<xmlNodePtr> result;
     if (object->nodesetval) {
         result.reserve(object->nodesetval->nodeNr);
