@@ -1,7 +1,13 @@
 #include "ciixml.h"
 
-#include <libxml/parser.h>
+#include <libxml/globals.h>
 #include <libxml/xpathInternals.h>
+
+#include <algorithm>
+#include <map>
+#include <new>
+#include <string_view>
+#include <vector>
 
 namespace validator
 {
@@ -22,18 +28,55 @@ QString qualifiedName(xmlNodePtr node)
     return local;
 }
 
-bool sameName(xmlNodePtr a, xmlNodePtr b)
+std::string_view view(const xmlChar *text)
 {
-    if (xmlStrcmp(a->name, b->name) != 0)
-        return false;
-    const xmlChar *na = a->ns ? a->ns->href : nullptr;
-    const xmlChar *nb = b->ns ? b->ns->href : nullptr;
-    return xmlStrEqual(na, nb) != 0;
+    return text ? std::string_view(reinterpret_cast<const char *>(text)) : std::string_view();
 }
+
+// While it lives, libxml2's error reports on this thread are kept here
+// instead of being printed; the handler before it comes back after.
+class XmlErrors
+{
+public:
+    XmlErrors() : m_previous(xmlStructuredError), m_previousData(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(this, &XmlErrors::keep);
+    }
+    ~XmlErrors() { xmlSetStructuredErrorFunc(m_previousData, m_previous); }
+    XmlErrors(const XmlErrors &) = delete;
+    XmlErrors &operator=(const XmlErrors &) = delete;
+
+    // The first error's message, or fallback when there was none.
+    QString first(const QString &fallback) const { return m_first.isEmpty() ? fallback : m_first; }
+    // Whether one of them said that memory ran out.
+    bool outOfMemory() const { return m_outOfMemory; }
+
+private:
+    static void keep(void *self, xmlErrorPtr error)
+    {
+        auto *errors = static_cast<XmlErrors *>(self);
+        if (!error)
+            return;
+        errors->m_outOfMemory = errors->m_outOfMemory || error->code == XML_ERR_NO_MEMORY;
+        if (errors->m_first.isEmpty() && error->message)
+            errors->m_first = QString::fromUtf8(error->message).trimmed();
+    }
+
+    xmlStructuredErrorFunc m_previous;
+    void *m_previousData;
+    QString m_first;
+    bool m_outOfMemory = false;
+};
+
+struct XPathObjectFree {
+    void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
+};
 
 } // namespace
 
-CiiXml::CiiXml(xmlDocPtr document) : m_document(document), m_context(xmlXPathNewContext(document))
+CiiXml::CiiXml(cii::XmlDocument document, unsigned long xpathOperations)
+    : m_document(std::move(document)), m_context(xmlXPathNewContext(m_document.get())),
+      m_xpathOperations(xpathOperations)
 {
     for (const CiiNamespace &ns : CiiNamespaces)
         xmlXPathRegisterNs(m_context, reinterpret_cast<const xmlChar *>(ns.prefix),
@@ -45,55 +88,59 @@ CiiXml::~CiiXml()
     for (auto &[text, compiled] : m_compiled)
         xmlXPathFreeCompExpr(compiled);
     xmlXPathFreeContext(m_context);
-    xmlFreeDoc(m_document);
 }
 
-std::unique_ptr<CiiXml> CiiXml::parse(const QByteArray &bytes, QString *error)
+std::unique_ptr<CiiXml> CiiXml::parse(const QByteArray &bytes, QString *error,
+                                      unsigned long xpathOperations)
 {
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
-    if (!parser) {
-        if (error)
-            *error = QStringLiteral("out of memory");
+    const XmlErrors errors;
+    cii::XmlDocument document = cii::readXml(bytes, error);
+    // The reader's refusal would read as a fault of the document.
+    if (errors.outOfMemory())
+        throw std::bad_alloc();
+    if (!document)
         return nullptr;
-    }
-    xmlDocPtr document =
-        xmlCtxtReadMemory(parser, bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-    if (!document) {
-        const xmlError *last = xmlCtxtGetLastError(parser);
-        if (error)
-            *error = last && last->message ? QStringLiteral("line %1: %2")
-                                                 .arg(last->line)
-                                                 .arg(QString::fromUtf8(last->message).trimmed())
-                                           : QStringLiteral("not well-formed XML");
-        xmlFreeParserCtxt(parser);
-        return nullptr;
-    }
-    xmlFreeParserCtxt(parser);
-    return std::unique_ptr<CiiXml>(new CiiXml(document));
+    return std::unique_ptr<CiiXml>(new CiiXml(std::move(document), xpathOperations));
 }
 
 xmlNodePtr CiiXml::root() const
 {
-    return xmlDocGetRootElement(m_document);
+    return xmlDocGetRootElement(m_document.get());
 }
 
 QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
 {
+    const XmlErrors errors;
     auto found = m_compiled.find(xpath);
-    if (found == m_compiled.end())
-        found = m_compiled.emplace(xpath, xmlXPathCompile(reinterpret_cast<const xmlChar *>(xpath)))
-                    .first;
+    if (found == m_compiled.end()) {
+        xmlXPathCompExprPtr compiled =
+            xmlXPathCtxtCompile(m_context, reinterpret_cast<const xmlChar *>(xpath));
+        if (!compiled)
+            throw CheckError(
+                QStringLiteral("libxml2 cannot compile the XPath expression \"%1\": %2")
+                    .arg(QString::fromUtf8(xpath),
+                         errors.first(QStringLiteral("no reason given"))));
+        found = m_compiled.emplace(xpath, compiled).first;
+    }
+    m_context->node = context ? context : reinterpret_cast<xmlNodePtr>(m_document.get());
+    m_context->opLimit = m_xpathOperations;
+    m_context->opCount = 0;
+    xmlResetError(&m_context->lastError);
+    const std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
+        xmlXPathCompiledEval(found->second, m_context));
+    // A result with an error beside it is no more to be trusted than none.
+    if (!object || m_context->lastError.code != XML_ERR_OK || object->type != XPATH_NODESET)
+        throw CheckError(QStringLiteral("libxml2 cannot evaluate the XPath expression \"%1\": %2")
+                             .arg(QString::fromUtf8(xpath),
+                                  object && m_context->lastError.code == XML_ERR_OK
+                                      ? QStringLiteral("it gives no node set")
+                                      : errors.first(QStringLiteral("no reason given"))));
     QList<xmlNodePtr> result;
-    if (!found->second)
-        return result;
-    m_context->node = context ? context : reinterpret_cast<xmlNodePtr>(m_document);
-    xmlXPathObjectPtr object = xmlXPathCompiledEval(found->second, m_context);
-    if (object && object->type == XPATH_NODESET && object->nodesetval) {
+    if (object->nodesetval) {
+        result.reserve(object->nodesetval->nodeNr);
         for (int i = 0; i < object->nodesetval->nodeNr; ++i)
             result.append(object->nodesetval->nodeTab[i]);
     }
-    xmlXPathFreeObject(object);
     return result;
 }
 
@@ -141,30 +188,44 @@ QString CiiXml::text(xmlNodePtr node)
     return raw.simplified();
 }
 
-QString CiiXml::path(xmlNodePtr node)
+QString CiiXml::path(xmlNodePtr node) const
 {
     QStringList parts;
     if (node && node->type == XML_ATTRIBUTE_NODE) {
-        parts.prepend(u'@' + qualifiedName(node));
+        parts.append(u'@' + qualifiedName(node));
         node = node->parent;
     }
     for (; node && node->type == XML_ELEMENT_NODE; node = node->parent) {
-        int position = 0;
-        int count = 0;
-        for (xmlNodePtr sibling = node->parent ? node->parent->children : node; sibling;
-             sibling = sibling->next) {
-            if (sibling->type != XML_ELEMENT_NODE || !sameName(sibling, node))
-                continue;
-            ++count;
-            if (sibling == node)
-                position = count;
+        auto found = m_positions.find(node);
+        if (found == m_positions.end()) {
+            findPositions(node->parent);
+            found = m_positions.find(node);
         }
         QString part = qualifiedName(node);
-        if (count > 1)
-            part += QStringLiteral("[%1]").arg(position);
-        parts.prepend(part);
+        if (found != m_positions.end() && found->second > 0)
+            part += QStringLiteral("[%1]").arg(found->second);
+        parts.append(part);
     }
+    std::reverse(parts.begin(), parts.end());
     return u'/' + parts.join(u'/');
+}
+
+void CiiXml::findPositions(xmlNodePtr parent) const
+{
+    if (!parent)
+        return;
+    // The element children of each name (namespace and local name), in order.
+    std::map<std::pair<std::string_view, std::string_view>, std::vector<xmlNodePtr>> byName;
+    for (xmlNodePtr child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        ++m_siblingsVisited;
+        byName[{view(child->ns ? child->ns->href : nullptr), view(child->name)}].push_back(child);
+    }
+    for (const auto &[name, children] : byName) {
+        for (std::size_t i = 0; i < children.size(); ++i)
+            m_positions[children[i]] = children.size() > 1 ? qsizetype(i) + 1 : 0;
+    }
 }
 
 std::optional<Decimal> CiiXml::parseDecimal(const QString &input)

@@ -1,9 +1,11 @@
 #pragma once
 
-// A Cross Industry Invoice document parsed by libxml2, with XPath queries
+// A Cross Industry Invoice document read by cii::readXml, with XPath queries
 // under the document's prefixes (rsm, ram, udt, qdt) and exact numbers.
 
 #include <decimal.h>
+#include <error.h>
+#include <xmlreader.h>
 
 #include <QByteArray>
 #include <QList>
@@ -34,13 +36,32 @@ inline constexpr CiiNamespace CiiNamespaces[] = {
     {"qdt", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"},
 };
 
+// The checking itself failed: libxml2 refused an XPath expression or could
+// not finish evaluating it (its node-set limit, the operation limit below,
+// memory). The message says why; the document has not been checked.
+class CheckError : public base::Error
+{
+public:
+    using base::Error::Error;
+};
+
+// The steps (libxml2's XPath operations) one evaluation may take, a bound on
+// its time. A step is about one node or attribute visited; the largest
+// document the reader takes (cii::MaxXmlBytes) has fewer than 32 million of
+// them, and no rule's expression visits one more than about twice.
+inline constexpr unsigned long MaxXPathOperations = 100'000'000;
+
 class CiiXml
 {
 public:
-    // Parses the bytes as XML without fetching anything from the network
-    // and without expanding external entities. nullptr when they are not
-    // well-formed; then error holds the parser's first message.
-    static std::unique_ptr<CiiXml> parse(const QByteArray &bytes, QString *error);
+    // Parses the bytes with cii::readXml: nothing fetched from the network,
+    // no DOCTYPE (so no entity), bounded depth and size. nullptr when the
+    // reader refuses them or they are not well-formed; then error holds the
+    // reader's reason. Throws std::bad_alloc when libxml2 runs out of
+    // memory on the way, which is no fault of the document. Each XPath
+    // evaluation may take at most xpathOperations steps.
+    static std::unique_ptr<CiiXml> parse(const QByteArray &bytes, QString *error,
+                                         unsigned long xpathOperations = MaxXPathOperations);
     ~CiiXml();
     CiiXml(const CiiXml &) = delete;
     CiiXml &operator=(const CiiXml &) = delete;
@@ -50,7 +71,11 @@ public:
     // The nodes the XPath 1.0 expression selects from the context node, in
     // document order; an expression starting with "/" from the root. The
     // expression is compiled once per address of its text, so it must be a
-    // string of static duration.
+    // string of static duration. Throws CheckError when libxml2 cannot
+    // compile the expression, cannot evaluate it (an unknown prefix or
+    // function, its node-set limit, the operation limit, memory) or gives
+    // no node set; so do the queries below. libxml2's messages on the way
+    // are taken into the error, not printed.
     QList<xmlNodePtr> nodes(xmlNodePtr context, const char *xpath) const;
     xmlNodePtr first(xmlNodePtr context, const char *xpath) const;
     bool exists(xmlNodePtr context, const char *xpath) const;
@@ -68,18 +93,30 @@ public:
     static QString text(xmlNodePtr node);
     // The node's path of qualified names from the root, a position added to
     // each element that has siblings of its name ("ram:IncludedNote[2]"),
-    // "@name" at the end for an attribute.
-    static QString path(xmlNodePtr node);
+    // "@name" at the end for an attribute. The positions of all children of
+    // a parent are found in one pass over them, the first time one of them
+    // is asked for, and kept: paths of all n children of one parent cost
+    // time linear in n.
+    QString path(xmlNodePtr node) const;
+    // How many element children the path positions have been found of so
+    // far: each child of each parent asked for is counted once.
+    qsizetype siblingsVisited() const { return m_siblingsVisited; }
     // An xs:decimal in its lexical form (surrounding whitespace allowed), or
     // nullopt.
     static std::optional<Decimal> parseDecimal(const QString &text);
 
 private:
-    CiiXml(xmlDocPtr document);
+    CiiXml(cii::XmlDocument document, unsigned long xpathOperations);
+    void findPositions(xmlNodePtr parent) const;
 
-    xmlDocPtr m_document;
+    cii::XmlDocument m_document;
     xmlXPathContextPtr m_context;
+    unsigned long m_xpathOperations;
     mutable std::unordered_map<const char *, xmlXPathCompExprPtr> m_compiled;
+    // Each element's position among the siblings of its name, 0 when it has
+    // none, for the children of every parent findPositions has seen.
+    mutable std::unordered_map<const xmlNode *, qsizetype> m_positions;
+    mutable qsizetype m_siblingsVisited = 0;
 };
 
 } // namespace validator

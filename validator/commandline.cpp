@@ -2,7 +2,6 @@
 
 #include "report.h"
 #include "rules.h"
-#include "validation.h"
 
 #include <replacefile.h>
 
@@ -30,30 +29,39 @@ bool writeReport(const QString &path, const QString &html, QString *error)
     }
 }
 
+// The line on err for a file that was not validated.
+QString notValidatedLine(const QString &file, const NotValidated &failure)
+{
+    return printable(file) + QStringLiteral(": ") + printable(failure.text());
+}
+
 int runMaker(const Invocation &invocation, const RunServices &services)
 {
     const QString file = invocation.files.value(0);
     const bool visible = invocation.mode != u"hidden";
-    QString error;
+    NotValidated failure;
     const std::optional<Validation> validation =
-        validateFile(file, {.xrechnung = true, .xrechnungForPdf = false}, &error);
+        validateFile(file, {.xrechnung = true, .xrechnungForPdf = false}, &failure);
     if (!validation) {
-        services.err << file << ": " << error << Qt::endl;
+        services.err << notValidatedLine(file, failure) << Qt::endl;
         if (visible && services.showFatal)
-            services.showFatal(file, nullptr, error);
-        return ExitUnreadable;
+            services.showFatal(file, nullptr, &failure);
+        return ExitFailed;
     }
     QString writeError;
-    if (!writeReport(reportFileName(file), htmlReport(file, *validation, services.locale),
-                     &writeError))
-        services.err << reportFileName(file) << ": " << writeError << Qt::endl;
+    const bool written = writeReport(reportFileName(file),
+                                     htmlReport(file, *validation, services.locale), &writeError);
+    if (!written)
+        services.err << printable(reportFileName(file))
+                     << ": cannot be written: " << printable(writeError) << Qt::endl;
     services.out << textReport(file, *validation);
     services.out.flush();
-    if (validation->fatalCount() == 0)
-        return ExitValid;
-    if (visible && services.showFatal)
-        services.showFatal(file, &*validation, QString());
-    return ExitInvalid;
+    const bool valid = validation->fatalCount() == 0;
+    if (!valid && visible && services.showFatal)
+        services.showFatal(file, &*validation, nullptr);
+    if (!written)
+        return ExitFailed;
+    return valid ? ExitValid : ExitInvalid;
 }
 
 } // namespace
@@ -143,14 +151,14 @@ int run(const Invocation &invocation, const RunServices &services)
     qsizetype invalid = 0;
     qsizetype unreadable = 0;
     for (const QString &file : invocation.files) {
-        QString error;
+        NotValidated failure;
         const std::optional<Validation> validation = validateFile(
             file, {.xrechnung = invocation.xrechnung, .xrechnungForPdf = invocation.xrechnung},
-            &error);
+            &failure);
         if (!validation) {
-            services.err << file << ": cannot be read: " << error << Qt::endl;
+            services.err << notValidatedLine(file, failure) << Qt::endl;
             ++unreadable;
-            exitCode = ExitUnreadable;
+            exitCode = ExitFailed;
             continue;
         }
         if (invocation.json)

@@ -11,9 +11,13 @@
 //     XRechnung), writes the HTML report beside the file and, for a MODE
 //     other than "hidden", shows the fatal findings in a window.
 // Both end with 0 when no file has a fatal finding, 1 when one has, 2 when
-// a file cannot be read or the command line is wrong.
+// a file cannot be read or checked, the maker's report cannot be written or
+// the command line is wrong. A file is read only when it is a regular file
+// within the size bounds (validation.h); what cannot be read or checked is
+// said on err with the reason and never called valid.
 
 #include "finding.h"
+#include "validation.h"
 
 #include <QLocale>
 #include <QString>
@@ -28,7 +32,7 @@ namespace validator
 // Exit codes.
 constexpr int ExitValid = 0;
 constexpr int ExitInvalid = 1;
-constexpr int ExitUnreadable = 2;
+constexpr int ExitFailed = 2;
 
 struct Invocation {
     enum class Form { Files, Maker, Rules };
@@ -53,16 +57,19 @@ struct RunServices {
     QLocale locale;
     // Shows the fatal findings of the file in a window and returns when it
     // is closed; called for a visible run of the maker's form only. For a
-    // file that cannot be read the validation is nullptr and the reason
-    // stands in message.
-    std::function<void(const QString &file, const Validation *validation, const QString &message)>
+    // file that was not validated the validation is nullptr and failure
+    // says why; otherwise failure is nullptr.
+    std::function<void(const QString &file, const Validation *validation,
+                       const NotValidated *failure)>
         showFatal;
 };
 
-// Runs the invocation and returns its exit code. The maker's report is
-// written through a temporary file renamed over the old one; when it cannot
-// be written, the reason goes to err and the exit code stays the
-// validation's.
+// Runs the invocation and returns its exit code. Text of outside origin
+// (file names, findings, reasons) is written printable (report.h), so no
+// name can forge a line. The maker's report is written through a temporary
+// file renamed over the old one; when it cannot be written, the verdict
+// still goes to out, the report's name and the reason go to err, and the
+// exit code is ExitFailed.
 int run(const Invocation &invocation, const RunServices &services);
 
 } // namespace validator

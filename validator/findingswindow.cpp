@@ -13,7 +13,7 @@ namespace validator
 {
 
 FindingsWindow::FindingsWindow(const QString &file, const Validation *validation,
-                               const QString &message, const QLocale &locale)
+                               const NotValidated *failure, const QLocale &locale)
 {
     const bool german = locale.language() == QLocale::German;
     setWindowTitle(german ? QStringLiteral("E-Rechnung ungültig")
@@ -21,11 +21,16 @@ FindingsWindow::FindingsWindow(const QString &file, const Validation *validation
     auto *layout = new QVBoxLayout(this);
     auto *headline = new QLabel(this);
     headline->setWordWrap(true);
+    headline->setTextFormat(Qt::PlainText); // a file name is no markup
     layout->addWidget(headline);
     if (!validation) {
-        headline->setText((german ? QStringLiteral("%1 kann nicht gelesen werden: %2")
-                                  : QStringLiteral("%1 cannot be read: %2"))
-                              .arg(QFileInfo(file).fileName(), message));
+        const bool unreadable = failure->kind == NotValidated::Kind::Unreadable;
+        const QString text = german
+                                 ? (unreadable ? QStringLiteral("%1 kann nicht gelesen werden: %2")
+                                               : QStringLiteral("%1 kann nicht geprüft werden: %2"))
+                                 : (unreadable ? QStringLiteral("%1 cannot be read: %2")
+                                               : QStringLiteral("%1 cannot be checked: %2"));
+        headline->setText(text.arg(QFileInfo(file).fileName(), failure->reason));
     } else {
         headline->setText(
             (german ? QStringLiteral("%1 hat %2 schwerwiegende Befunde. Der Bericht steht in %3.")

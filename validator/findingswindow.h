@@ -1,9 +1,10 @@
 #pragma once
 
 // The validator program's small window: the fatal findings of one file, or
-// why it could not be read.
+// why it could not be read or checked.
 
 #include <finding.h>
+#include <validation.h>
 
 #include <QDialog>
 
@@ -13,9 +14,9 @@ namespace validator
 class FindingsWindow : public QDialog
 {
 public:
-    // validation may be nullptr: then message says why the file could not
-    // be read.
-    FindingsWindow(const QString &file, const Validation *validation, const QString &message,
+    // validation may be nullptr: then failure says why the file could not
+    // be read or checked.
+    FindingsWindow(const QString &file, const Validation *validation, const NotValidated *failure,
                    const QLocale &locale);
 };
 

@@ -5,6 +5,9 @@
 #include "commandline.h"
 #include "findingswindow.h"
 
+#include <boundedfile.h>
+#include <inputfiles.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,8 +29,11 @@ int main(int argc, char *argv[])
         err << "quillmark-validate: " << error << "\n"
             << "usage: quillmark-validate [--xrechnung] [--format text|json] FILE...\n"
             << "       quillmark-validate -mode hidden -infile FILE\n"
-            << "       quillmark-validate --rules\n";
-        return validator::ExitUnreadable;
+            << "       quillmark-validate --rules\n"
+            << "Reads regular files only: an XML file of at most "
+            << base::sizeText(cii::MaxXmlBytes) << ", a PDF of at most "
+            << base::sizeText(attach::MaxPdfBytes) << ".\n";
+        return validator::ExitFailed;
     }
     const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
@@ -43,8 +49,8 @@ int main(int argc, char *argv[])
     validator::RunServices services{out, err, QLocale::system(), {}};
     if (window) {
         services.showFatal = [](const QString &file, const validator::Validation *validation,
-                                const QString &message) {
-            validator::FindingsWindow(file, validation, message, QLocale::system()).exec();
+                                const validator::NotValidated *failure) {
+            validator::FindingsWindow(file, validation, failure, QLocale::system()).exec();
         };
     }
     return validator::run(*invocation, services);

@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <iterator>
+
 namespace validator
 {
 
@@ -85,23 +88,50 @@ QString tr(const char *text)
 
 } // namespace
 
+QString printable(const QString &text)
+{
+    static const struct {
+        char16_t code;
+        const char *escape;
+    } Named[] = {{u'\\', "\\\\"}, {u'\n', "\\n"}, {u'\t', "\\t"}, {u'\r', "\\r"}};
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        const auto named = std::find_if(std::begin(Named), std::end(Named),
+                                        [code](const auto &entry) { return entry.code == code; });
+        if (named != std::end(Named))
+            result += QLatin1String(named->escape);
+        else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+            result +=
+                QStringLiteral("\\x") + QString::number(code, 16).toUpper().rightJustified(2, u'0');
+        else if (code == 0x2028 || code == 0x2029)
+            result += QStringLiteral("\\u") + QString::number(code, 16);
+        else
+            result += c;
+    }
+    return result;
+}
+
 QString textReport(const QString &file, const Validation &validation)
 {
     QString text;
     for (const Finding &finding : validation.findings) {
-        text += severityName(finding.severity) + u' ' + finding.rule + u' ' + finding.path +
-                QStringLiteral(": ") + finding.message;
+        text += severityName(finding.severity) + u' ' + printable(finding.rule) + u' ' +
+                printable(finding.path) + QStringLiteral(": ") + printable(finding.message);
         if (!finding.cells.isEmpty())
-            text += QStringLiteral(" (") + finding.sheet + u'!' + finding.cells + u')';
+            text += QStringLiteral(" (") + printable(finding.sheet) + u'!' +
+                    printable(finding.cells) + u')';
         text += u'\n';
     }
     const qsizetype fatal = validation.fatalCount();
     const qsizetype warnings = warningCount(validation);
-    text += QStringLiteral("%1: %2, %3 fatal, %4 %5\n")
-                .arg(file, fatal == 0 ? QStringLiteral("valid") : QStringLiteral("invalid"))
-                .arg(fatal)
-                .arg(warnings)
-                .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings"));
+    text +=
+        QStringLiteral("%1: %2, %3 fatal, %4 %5\n")
+            .arg(printable(file), fatal == 0 ? QStringLiteral("valid") : QStringLiteral("invalid"))
+            .arg(fatal)
+            .arg(warnings)
+            .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings"));
     return text;
 }
 

@@ -12,9 +12,18 @@
 namespace validator
 {
 
+// The text as it may stand in a line of plain output: the backslash and
+// every control character (C0 and C1 controls, DEL, the Unicode line and
+// paragraph separators) become visible escapes ("\\", "\n", "\t", "\r",
+// "\x1B", "\u2028"), so that text of outside origin (a file name, an
+// element's content) can neither begin a line of its own nor steer a
+// terminal.
+QString printable(const QString &text);
+
 // The findings of one file, one a line ("fatal BR-02 <path>: <message>",
 // with "(Invoice!J21)" behind when a cell is known), then its verdict line
-// ("<file>: valid, 0 fatal, 1 warning" or "<file>: invalid, ...").
+// ("<file>: valid, 0 fatal, 1 warning" or "<file>: invalid, ..."); every
+// field printable.
 QString textReport(const QString &file, const Validation &validation);
 
 // The findings of one file as a JSON object: file, valid, xrechnung and the

@@ -859,7 +859,7 @@ private:
 
     void add(const QString &id, xmlNodePtr node, const char *subject, const QString &message)
     {
-        QString path = node ? CiiXml::path(node) : QString();
+        QString path = node ? m_x.path(node) : QString();
         if (subject)
             path += (subject[0] == '/' ? QString() : QStringLiteral("/")) + QLatin1String(subject);
         m_findings.append({id, Severity::Fatal, path, message, {}, {}});
@@ -1140,7 +1140,7 @@ void apply(const CiiXml &x, const Rule &rule, QList<Finding> &findings)
     for (xmlNodePtr node : x.nodes(nullptr, rule.context)) {
         if (rule.holds(x, node))
             continue;
-        QString path = CiiXml::path(node);
+        QString path = x.path(node);
         if (rule.subject)
             path += u'/' + QLatin1String(rule.subject);
         findings.append(
@@ -1160,7 +1160,7 @@ void checkRules(const CiiXml &x, bool xrechnung, QList<Finding> &findings)
                 if (!atMostTwoDecimals(CiiXml::text(value)))
                     findings.append({QLatin1String(rule.id),
                                      Severity::Fatal,
-                                     CiiXml::path(value),
+                                     x.path(value),
                                      QStringLiteral("The allowed maximum number of decimals for "
                                                     "the %1 is 2.")
                                          .arg(QLatin1String(rule.term)),
@@ -1178,7 +1178,7 @@ void checkRules(const CiiXml &x, bool xrechnung, QList<Finding> &findings)
             if (!inCodeList(rule.list, CiiXml::text(node)))
                 findings.append({QLatin1String(rule.id),
                                  Severity::Fatal,
-                                 CiiXml::path(node),
+                                 x.path(node),
                                  QString::fromUtf8(rule.message),
                                  {},
                                  {}});

@@ -153,7 +153,7 @@ const char *lexicalName(Lexical type)
 class Checker
 {
 public:
-    explicit Checker(QList<Finding> &findings) : m_findings(findings) {}
+    Checker(const CiiXml &xml, QList<Finding> &findings) : m_xml(xml), m_findings(findings) {}
 
     void element(xmlNodePtr node, int typeIndex)
     {
@@ -165,8 +165,8 @@ public:
                 if (child->type == XML_ELEMENT_NODE) {
                     fail(child, QStringLiteral("Element %1 is not allowed here; %2 holds only "
                                                "text.")
-                                    .arg(CiiXml::path(child).section(u'/', -1),
-                                         CiiXml::path(node).section(u'/', -1)));
+                                    .arg(m_xml.path(child).section(u'/', -1),
+                                         m_xml.path(node).section(u'/', -1)));
                     return;
                 }
             }
@@ -198,7 +198,7 @@ private:
     void fail(xmlNodePtr node, const QString &message)
     {
         m_findings.append(
-            {QStringLiteral("CII-D16B"), Severity::Fatal, CiiXml::path(node), message, {}, {}});
+            {QStringLiteral("CII-D16B"), Severity::Fatal, m_xml.path(node), message, {}, {}});
     }
 
     bool attributes(xmlNodePtr node, const TypeDecl &type)
@@ -256,7 +256,7 @@ private:
                 ++at;
             }
             if (count < declared.min) {
-                const QString expected = CiiXml::path(node) + u'/' + declaredName(declared);
+                const QString expected = m_xml.path(node) + u'/' + declaredName(declared);
                 m_findings.append(
                     {QStringLiteral("CII-D16B"),
                      Severity::Fatal,
@@ -264,7 +264,7 @@ private:
                      at < children.size()
                          ? QStringLiteral("%1 is missing before %2.")
                                .arg(declaredName(declared),
-                                    CiiXml::path(children[at]).section(u'/', -1))
+                                    m_xml.path(children[at]).section(u'/', -1))
                          : QStringLiteral("%1 is missing.").arg(declaredName(declared)),
                      {},
                      {}});
@@ -293,24 +293,26 @@ private:
         fail(children[0], QStringLiteral("This element is not allowed here."));
     }
 
+    const CiiXml &m_xml;
     QList<Finding> &m_findings;
 };
 
 } // namespace
 
-void checkStructure(xmlNodePtr root, QList<Finding> &findings)
+void checkStructure(const CiiXml &xml, QList<Finding> &findings)
 {
+    const xmlNodePtr root = xml.root();
     const ChildDecl rootDecl{Namespace::Rsm, "CrossIndustryInvoice", RootType, 1, 1};
     if (!root || !matches(root, rootDecl)) {
         findings.append({QStringLiteral("CII-D16B"),
                          Severity::Fatal,
-                         root ? CiiXml::path(root) : QStringLiteral("/"),
+                         root ? xml.path(root) : QStringLiteral("/"),
                          QStringLiteral("The root element must be rsm:CrossIndustryInvoice."),
                          {},
                          {}});
         return;
     }
-    Checker(findings).element(root, RootType);
+    Checker(xml, findings).element(root, RootType);
 }
 
 } // namespace validator

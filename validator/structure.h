@@ -7,17 +7,16 @@
 // and the lexical forms of decimals, dates, date-times, booleans and binary
 // objects.
 
+#include "ciixml.h"
 #include "finding.h"
-
-#include <libxml/tree.h>
 
 #include <QList>
 
 namespace validator
 {
 
-// Appends one fatal "CII-D16B" finding per fault, in document order. A
-// faulty element's content is not checked further.
-void checkStructure(xmlNodePtr root, QList<Finding> &findings);
+// Appends one fatal "CII-D16B" finding per fault of the document, in
+// document order. A faulty element's content is not checked further.
+void checkStructure(const CiiXml &xml, QList<Finding> &findings);
 
 } // namespace validator

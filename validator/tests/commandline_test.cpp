@@ -5,16 +5,25 @@
 #include "testinvoice.h"
 
 #include <commandline.h>
+#include <inputfiles.h>
 #include <report.h>
+#include <validation.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -47,9 +56,11 @@ Outcome runWith(const QStringList &arguments, const QLocale &locale = QLocale::c
         return result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    validator::RunServices services{out, err, locale,
-                                    [&](const QString &file, const validator::Validation *,
-                                        const QString &) { result.shown.append(file); }};
+    validator::RunServices services{
+        out, err, locale,
+        [&](const QString &file, const validator::Validation *, const validator::NotValidated *) {
+            result.shown.append(file);
+        }};
     result.exitCode = validator::run(*invocation, services);
     out.flush();
     err.flush();
@@ -176,7 +187,7 @@ TEST(CommandLine, exitsWithTheVerdictOfAllFiles)
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("2 files: 1 valid, 1 invalid, 0 unreadable\n")));
 
     run = runWith({bad, missing, good});
-    EXPECT_EQ(run.exitCode, validator::ExitUnreadable);
+    EXPECT_EQ(run.exitCode, validator::ExitFailed);
     EXPECT_TRUE(run.err.contains(missing));
 
     // The example ZUGFeRD has no Leitweg-ID: XRechnung only on request.
@@ -220,6 +231,80 @@ TEST(CommandLine, writesJsonThatProgramsRead)
     const QJsonObject finding = report.value(QStringLiteral("findings")).toArray().at(0).toObject();
     EXPECT_EQ(finding.value(QStringLiteral("rule")).toString(), QStringLiteral("BR-02"));
     EXPECT_EQ(finding.value(QStringLiteral("severity")).toString(), QStringLiteral("fatal"));
+}
+
+// A FIFO hung the validator and /dev/zero ran it out of memory; a 4 GiB file
+// was read to a length cut at 32 bits and called valid. None is read now.
+TEST(CommandLine, refusesWhatIsNoRegularFileOrTooLargeWithoutReadingIt)
+{
+    QTemporaryDir dir;
+    // Sparse: the size without the disk space.
+    const auto sparse = [&](const char *name, const QByteArray &head, qint64 size) {
+        const QString path = writeFile(dir, QLatin1String(name), head);
+        EXPECT_TRUE(QFile::resize(path, size));
+        return path;
+    };
+    const struct {
+        const char *name;
+        QString file;
+        const char *reason;
+    } cases[] = {
+        {"a folder", dir.path(), "Is a directory"},
+        {"a device without end", QStringLiteral("/dev/zero"), "It is not a regular file."},
+        {"a 4 GiB file", sparse("huge.xml", "<a>", qint64(4) << 30), "It is larger than 32 MiB."},
+        {"a 4 GiB PDF", sparse("huge.pdf", "%PDF-1.7\n", qint64(4) << 30),
+         "It is larger than 256 MiB."},
+        {"an XML file one byte over its bound", sparse("large.xml", "<a>", cii::MaxXmlBytes + 1),
+         "It is larger than 32 MiB."},
+        {"a PDF one byte over its bound",
+         sparse("large.pdf", "%PDF-1.7\n", attach::MaxPdfBytes + 1), "It is larger than 256 MiB."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = runWith({c.file});
+        EXPECT_EQ(run.exitCode, validator::ExitFailed);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err,
+                  c.file + QStringLiteral(": cannot be read: ") + QLatin1String(c.reason) + u'\n');
+    }
+}
+
+// A name with a line break could print a "valid" line of its own.
+TEST(CommandLine, printsControlCharactersAsEscapesSoNoNameForgesALine)
+{
+    QTemporaryDir dir;
+    const QString forged = QStringLiteral("x.xml: valid, 0 fatal, 0 warnings");
+    const QString name = QStringLiteral("bad\n") + forged + QStringLiteral("\n\x1b[1A\ttab\\.xml");
+    const QString escaped =
+        QStringLiteral("bad\\n") + forged + QStringLiteral("\\n\\x1B[1A\\ttab\\\\.xml");
+    // A C1 control (CSI) is a character XML allows; it reaches a message.
+    QByteArray invoice = brokenInvoice();
+    invoice.replace("<ram:GrandTotalAmount>172.55", "<ram:GrandTotalAmount>172.55\xc2\x9b");
+    const QString file = writeFile(dir, name, invoice);
+    const QString missing = dir.filePath(name + QStringLiteral(".missing"));
+
+    const Outcome text = runWith({file, missing});
+    EXPECT_EQ(text.exitCode, validator::ExitFailed);
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << text.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("fatal CII-D16B ")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\"172.55\\x9B\" is not a decimal number.")))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1],
+              dir.path() + u'/' + escaped + QStringLiteral(": invalid, 1 fatal, 0 warnings"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2 files: ")));
+    EXPECT_EQ(text.err,
+              dir.path() + u'/' + escaped +
+                  QStringLiteral(".missing: cannot be read: No such file or directory\n"));
+    for (const QChar c : text.out + text.err)
+        EXPECT_TRUE(c == u'\n' || c.unicode() >= 0x20) << int(c.unicode());
+
+    // JSON escapes them its own way, and a program reads the name back.
+    const Outcome json = runWith({QStringLiteral("--format"), QStringLiteral("json"), file});
+    EXPECT_EQ(json.out.count(u'\n'), 1) << json.out.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(report.value(QStringLiteral("file")).toString(), file);
+    EXPECT_FALSE(report.value(QStringLiteral("valid")).toBool());
 }
 
 TEST(MakersForm, writesTheReportBesideTheFileInTheUsersLanguage)
@@ -275,22 +360,95 @@ TEST(MakersForm, aVisibleRunShowsOnlyFatalFindingsAndUnreadableFiles)
     EXPECT_EQ(run.shown, QStringList({bad}));
 
     run = visible(missing);
-    EXPECT_EQ(run.exitCode, validator::ExitUnreadable);
+    EXPECT_EQ(run.exitCode, validator::ExitFailed);
     EXPECT_EQ(run.shown, QStringList({missing}));
     EXPECT_FALSE(QFile::exists(validator::reportFileName(missing)));
 }
 
-TEST(MakersForm, aReportThatCannotBeWrittenIsSaidAndTheVerdictStays)
+// While it lives, no file of this process may grow beyond limit bytes: a
+// write past it fails with EFBIG, as on a full disk, instead of raising
+// SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit) : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit lowered{limit, m_old.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int);
+};
+
+// The report used to be left out with exit 0, so that a caller took a
+// missing report for a valid invoice.
+TEST(MakersForm, aReportThatCannotBeWrittenEndsWithTwoAndTheReason)
+{
+    const struct {
+        const char *name;
+        // Makes the report's place unwritable; returns what keeps it so.
+        std::function<std::shared_ptr<void>(const QString &report)> spoil;
+        const char *reason;
+    } cases[] = {
+        {"a folder of the report's name",
+         [](const QString &report) {
+             EXPECT_TRUE(QDir().mkpath(report));
+             return std::shared_ptr<void>();
+         },
+         "Is a directory"},
+        {"a disk that takes no more than 100 bytes",
+         [](const QString &) { return std::make_shared<FileSizeLimit>(100); }, "too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString good =
+            writeFile(dir, QStringLiteral("good.xml"), exampleDocument("xrechnung_de_DE.xml"));
+        Outcome run;
+        {
+            const std::shared_ptr<void> spoilt = c.spoil(validator::reportFileName(good));
+            run = runWith({QStringLiteral("-mode"), QStringLiteral("hidden"),
+                           QStringLiteral("-infile"), good});
+        }
+        EXPECT_EQ(run.exitCode, validator::ExitFailed);
+        EXPECT_TRUE(run.err.startsWith(validator::reportFileName(good) +
+                                       QStringLiteral(": cannot be written: ")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+            << run.err.toStdString();
+        // The verdict itself is still said.
+        EXPECT_TRUE(run.out.contains(good + QStringLiteral(": valid, 0 fatal, ")))
+            << run.out.toStdString();
+        EXPECT_FALSE(QFileInfo(validator::reportFileName(good)).isFile());
+    }
+}
+
+TEST(MakersForm, aLinkAtTheReportsNameIsReplacedNeverWrittenThrough)
 {
     QTemporaryDir dir;
     const QString good =
         writeFile(dir, QStringLiteral("good.xml"), exampleDocument("xrechnung_de_DE.xml"));
-    // A folder where the report should go: it cannot be replaced by a file.
-    ASSERT_TRUE(QDir().mkpath(validator::reportFileName(good)));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString victim = writeFile(dir, QStringLiteral("elsewhere/victim.txt"), "keep me");
+    const QString report = validator::reportFileName(good);
+    ASSERT_TRUE(QFile::link(victim, report));
+
     const Outcome run = runWith(
         {QStringLiteral("-mode"), QStringLiteral("hidden"), QStringLiteral("-infile"), good});
-    EXPECT_EQ(run.exitCode, validator::ExitValid);
-    EXPECT_TRUE(run.err.contains(validator::reportFileName(good)));
+    EXPECT_EQ(run.exitCode, validator::ExitValid) << run.err.toStdString();
+    EXPECT_EQ(readBytes(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(report).isSymLink());
+    EXPECT_TRUE(readBytes(report).startsWith("<!DOCTYPE html>"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "documents.h"
 
+#include "testinvoice.h"
+
 namespace validatortest
 {
 
@@ -32,6 +34,37 @@ std::string describe(const validator::Validation &validation)
         text += "\n";
     }
     return text;
+}
+
+QByteArray entityBlowUp(int levels)
+{
+    QByteArray declarations = "<!ENTITY e0 \"lol\">";
+    for (int level = 1; level <= levels; ++level) {
+        declarations += "<!ENTITY e" + QByteArray::number(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy)
+            declarations += "&e" + QByteArray::number(level - 1) + ';';
+        declarations += "\">";
+    }
+    QByteArray invoice = buildInvoice(TestInvoice{}).toUtf8();
+    invoice.replace("</ram:IssueDateTime>",
+                    "</ram:IssueDateTime><ram:IncludedNote><ram:Content>&e" +
+                        QByteArray::number(levels) + ";</ram:Content></ram:IncludedNote>");
+    const qsizetype root = invoice.indexOf("<rsm:CrossIndustryInvoice");
+    return invoice.left(root) + "<!DOCTYPE rsm:CrossIndustryInvoice [" + declarations + "]>\n" +
+           invoice.mid(root);
+}
+
+QByteArray nestedElements(qsizetype depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+QByteArray invoiceWithFaultyNotes(qsizetype count)
+{
+    const QByteArray note = "<ram:IncludedNote>x</ram:IncludedNote>";
+    return buildInvoice(TestInvoice{})
+        .toUtf8()
+        .replace("</ram:IssueDateTime>", "</ram:IssueDateTime>" + note.repeated(count));
 }
 
 } // namespace validatortest

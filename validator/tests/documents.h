@@ -25,4 +25,14 @@ QStringList fatalRules(const validator::Validation &validation);
 // Every finding, one a line, for a failure message.
 std::string describe(const validator::Validation &validation);
 
+// Hostile documents, made in the test rather than stored.
+// A sound invoice whose note expands an internal entity nested levels deep,
+// each level naming the one below ten times: 10^levels copies of "lol".
+QByteArray entityBlowUp(int levels);
+// Elements nested depth deep: <a><a>...</a></a>.
+QByteArray nestedElements(qsizetype depth);
+// A sound invoice with count notes that hold text beside their elements:
+// one structure finding per note, all notes siblings of one parent.
+QByteArray invoiceWithFaultyNotes(qsizetype count);
+
 } // namespace validatortest

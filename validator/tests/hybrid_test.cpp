@@ -35,11 +35,11 @@ QString hybridOf(const QTemporaryDir &dir, const QByteArray &xml)
 
 std::optional<validator::Validation> validateFile(const QString &path, bool xrechnungForPdf = false)
 {
-    QString error;
+    validator::NotValidated failure;
     validator::ValidationOptions options;
     options.xrechnungForPdf = xrechnungForPdf;
-    const auto result = validator::validateFile(path, options, &error);
-    EXPECT_TRUE(result) << error.toStdString();
+    const auto result = validator::validateFile(path, options, &failure);
+    EXPECT_TRUE(result) << failure.text().toStdString();
     return result;
 }
 

@@ -122,7 +122,7 @@ TEST(Structure, textThatIsNoXmlIsOneFatalFinding)
     ASSERT_EQ(result.findings.size(), 1);
     EXPECT_EQ(result.findings[0].rule, QStringLiteral("CII-D16B"));
     EXPECT_TRUE(
-        result.findings[0].message.startsWith(QStringLiteral("The file is not well-formed")));
+        result.findings[0].message.startsWith(QStringLiteral("The XML reader refuses the file: ")));
 }
 
 } // namespace
