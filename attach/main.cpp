@@ -160,7 +160,7 @@ int watch(const QCommandLineParser &parser, const Options &options)
     shell::SystemClock clock;
     attach::AttachLog log(parser.isSet(options.log) ? parser.value(options.log)
                                                     : attach::watchLogFile());
-    attach::Watcher watcher(watched, clock, log);
+    attach::Watcher watcher(watched, attach::watchStateFile(), clock, log);
     watcher.start();
     out() << "Watching " << watched.printed << "; hybrids go to " << watched.einvoices
           << "; log: " << log.fileName() << '\n';
