@@ -46,11 +46,12 @@ QString grandTotal(const XmlElement &root)
     const XmlElement *transaction =
         root.child(RsmNamespace, QStringLiteral("SupplyChainTradeTransaction"));
     const XmlElement *total =
-        transaction ? transaction->descendant(
-                          RamNamespace, {QStringLiteral("ApplicableHeaderTradeSettlement"),
-                                         QStringLiteral("SpecifiedTradeSettlementHeaderMonetarySummation"),
-                                         QStringLiteral("GrandTotalAmount")})
-                    : nullptr;
+        transaction
+            ? transaction->descendant(
+                  RamNamespace, {QStringLiteral("ApplicableHeaderTradeSettlement"),
+                                 QStringLiteral("SpecifiedTradeSettlementHeaderMonetarySummation"),
+                                 QStringLiteral("GrandTotalAmount")})
+            : nullptr;
     return total ? total->text.trimmed() : QString();
 }
 

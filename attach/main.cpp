@@ -57,8 +57,9 @@ struct Options {
                                               "output without -o)."),
                                QStringLiteral("pdf")};
     QCommandLineOption watch{QStringLiteral("watch"),
-                             QStringLiteral("Joins every PDF the PDF printer writes with its "
-                                            "invoice XML, until ended.")};
+                             QStringLiteral("Joins every PDF the PDF printer writes with the "
+                                            "invoice XML whose number, grand total and issue "
+                                            "date it shows, until ended.")};
     QCommandLineOption window{QStringLiteral("window"),
                               QStringLiteral("Shows the window (also without arguments).")};
     QCommandLineOption pdfFolder{

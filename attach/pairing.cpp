@@ -98,9 +98,8 @@ bool PrintedText::containsNumber(const QString &number) const
 bool PrintedText::containsAmount(const QString &amount) const
 {
     const QSet<QString> forms = printedAmounts(amount);
-    return std::any_of(forms.begin(), forms.end(), [&](const QString &form) {
-        return containsToken(form, AmountSeparators);
-    });
+    return std::any_of(forms.begin(), forms.end(),
+                       [&](const QString &form) { return containsToken(form, AmountSeparators); });
 }
 
 bool PrintedText::containsDate(const QDate &date) const

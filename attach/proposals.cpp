@@ -110,9 +110,8 @@ QStringList XmlIndex::update()
         } else {
             try {
                 const InvoiceXml invoice = readInvoiceXml(readInputFile(file.file), file.file);
-                entry.candidate = XmlCandidate{file.file, invoice.invoiceNumber,
-                                               invoice.grandTotal, invoice.issueDate,
-                                               file.modified};
+                entry.candidate = XmlCandidate{file.file, invoice.invoiceNumber, invoice.grandTotal,
+                                               invoice.issueDate, file.modified};
             } catch (const AttachError &e) {
                 refused.append(e.message());
             }
@@ -148,7 +147,8 @@ QList<Proposal> proposePairs(const QList<PrintedPdf> &pdfs, const QList<XmlCandi
         }
         if (!text)
             continue;
-        if (const std::optional<XmlCandidate> xml = pairPrintout(*text, pdf.written, xmlFiles).chosen())
+        if (const std::optional<XmlCandidate> xml =
+                pairPrintout(*text, pdf.written, xmlFiles).chosen())
             proposals.append({pdf, *xml});
     }
     return proposals;

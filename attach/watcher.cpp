@@ -38,8 +38,8 @@ const QStringList PdfPatterns = {QStringLiteral("*.pdf"), QStringLiteral("*.PDF"
 bool endsWithEof(const QString &file)
 {
     const qint64 tail = 1024;
-    base::Descriptor pdf(
-        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    base::Descriptor pdf(::open(QFile::encodeName(file).constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
     if (pdf.get() < 0 || ::fstat(pdf.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
@@ -65,10 +65,9 @@ AttachLog::AttachLog(QString fileName) : m_fileName(std::move(fileName)) {}
 void AttachLog::write(const QDateTime &time, const QString &message)
 {
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    base::Descriptor file(::open(QFile::encodeName(m_fileName).constData(),
-                                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW |
-                                     O_NONBLOCK,
-                                 0666));
+    base::Descriptor file(
+        ::open(QFile::encodeName(m_fileName).constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     struct stat status;
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
@@ -137,14 +136,13 @@ QStringList Watcher::tick()
     for (const FolderEntry &entry : folderEntries(m_folders.printed, PdfPatterns)) {
         present.insert(entry.file);
         auto seen = m_seen.find(entry.file);
-        if (seen == m_seen.end() || seen->size != entry.size ||
-            seen->modified != entry.modified) {
+        if (seen == m_seen.end() || seen->size != entry.size || seen->modified != entry.modified) {
             seen = m_seen.insert(entry.file, {entry.size, entry.modified, now, false});
             if (entry.isRegularFile)
                 continue;
         }
-        if (seen->handled || (entry.isRegularFile &&
-                              seen->unchangedSince.msecsTo(now) < SettleMilliseconds))
+        if (seen->handled ||
+            (entry.isRegularFile && seen->unchangedSince.msecsTo(now) < SettleMilliseconds))
             continue;
         if (const QString unreadable = unreadableReason(entry, MaxPrintedPdfBytes);
             !unreadable.isEmpty()) {
@@ -208,8 +206,12 @@ QString Watcher::join(const QString &pdf, const QDateTime &written)
     const Pairing pairing = pairPrintout(*text, written, m_xmlIndex.candidates());
     if (pairing.proven.isEmpty()) {
         QString weaker;
-        for (const Evidence &evidence : pairing.weaker.mid(0, LoggedWeakerMatches))
+        for (const Evidence &evidence : pairing.weaker.mid(0, LoggedWeakerMatches)) {
             weaker += QStringLiteral("; ") + whyUnproven(evidence);
+            const QString hybrid = hybridOf(evidence.xml.invoiceNumber);
+            if (!hybrid.isEmpty() && QFileInfo::exists(hybrid))
+                weaker += QStringLiteral(" (the hybrid \"%1\" stays as it is)").arg(hybrid);
+        }
         if (pairing.weaker.size() > LoggedWeakerMatches)
             weaker += QStringLiteral("; and so for %1 more")
                           .arg(pairing.weaker.size() - LoggedWeakerMatches);
@@ -230,13 +232,12 @@ QString Watcher::join(const QString &pdf, const QDateTime &written)
                 .arg(pdf)
                 .arg(pairing.proven.size())
                 .arg(namesOf(pairing.proven), chosen.file));
-    if (!isFileNameSafe(chosen.invoiceNumber)) {
+    const QString out = hybridOf(chosen.invoiceNumber);
+    if (out.isEmpty()) {
         log(QStringLiteral("Left \"%1\" alone: the invoice number \"%2\" cannot name a file.")
                 .arg(pdf, chosen.invoiceNumber));
         return {};
     }
-    const QString out =
-        QDir(m_folders.einvoices).filePath(chosen.invoiceNumber + QStringLiteral(".pdf"));
     const bool replacing = QFileInfo::exists(out);
     try {
         makeHybrid(pdf, chosen.file, out, m_clock.now());
@@ -249,6 +250,13 @@ QString Watcher::join(const QString &pdf, const QDateTime &written)
             .arg(pdf, chosen.file, out,
                  replacing ? QStringLiteral(", in place of the hybrid there") : QString()));
     return out;
+}
+
+QString Watcher::hybridOf(const QString &invoiceNumber) const
+{
+    if (!isFileNameSafe(invoiceNumber))
+        return {};
+    return QDir(m_folders.einvoices).filePath(invoiceNumber + QStringLiteral(".pdf"));
 }
 
 void Watcher::markHandled(const QString &pdf)

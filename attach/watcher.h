@@ -96,6 +96,9 @@ private:
 
     QString handle(const QString &pdf, const QDateTime &written);
     QString join(const QString &pdf, const QDateTime &written);
+    // "<einvoices>/<invoice number>.pdf"; empty when the number cannot name
+    // a file (isFileNameSafe).
+    QString hybridOf(const QString &invoiceNumber) const;
     void markHandled(const QString &pdf);
     QHash<QString, Seen> readState(QString *problem) const;
     void writeState();

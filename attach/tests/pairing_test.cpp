@@ -17,7 +17,8 @@ attach::XmlCandidate xml(const char *number, qint64 secondsBeforePrint,
                          const char *grandTotal = "119.00", QDate issueDate = Issued,
                          const char *file = nullptr)
 {
-    return {file ? QLatin1String(file) : QStringLiteral("/q/einvoices/%1.xml").arg(QLatin1String(number)),
+    return {file ? QLatin1String(file)
+                 : QStringLiteral("/q/einvoices/%1.xml").arg(QLatin1String(number)),
             QLatin1String(number), QLatin1String(grandTotal), issueDate,
             Printed.addSecs(-secondsBeforePrint)};
 }
@@ -292,8 +293,8 @@ class Pairing : public testing::TestWithParam<PairingCase>
 
 TEST_P(Pairing, joinsOnlyWhatTheTextProves)
 {
-    const attach::Pairing pairing = attach::pairPrintout(QString::fromUtf8(GetParam().pageText),
-                                                         Printed, GetParam().xmlFiles);
+    const attach::Pairing pairing =
+        attach::pairPrintout(QString::fromUtf8(GetParam().pageText), Printed, GetParam().xmlFiles);
     QStringList proven;
     for (const attach::XmlCandidate &c : pairing.proven)
         proven.append(c.invoiceNumber);

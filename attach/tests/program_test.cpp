@@ -44,9 +44,12 @@ protected:
     {
         QDir().mkpath(path("einvoices"));
         watching.setProcessEnvironment(environment);
-        const QStringList arguments = {QStringLiteral("--watch"),      QStringLiteral("--pdf-folder"),
-                                       path("PDF"),                    QStringLiteral("--einvoices"),
-                                       path("einvoices"),              QStringLiteral("--log"),
+        const QStringList arguments = {QStringLiteral("--watch"),
+                                       QStringLiteral("--pdf-folder"),
+                                       path("PDF"),
+                                       QStringLiteral("--einvoices"),
+                                       path("einvoices"),
+                                       QStringLiteral("--log"),
                                        path("watch.log")};
         if (before.isEmpty())
             watching.start(AttachProgram, arguments);

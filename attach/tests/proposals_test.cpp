@@ -74,8 +74,8 @@ TEST_F(Index, saysOnceWhyAFileIsNoCandidate)
     EXPECT_EQ(refused.size(), 3) << refused.join(u'\n').toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("\"%1\": it is a symbolic link, not a regular file")
                                      .arg(dir.filePath("zero.xml"))));
-    EXPECT_TRUE(refused.contains(
-        QStringLiteral("\"%1\": it is a folder, not a regular file").arg(dir.filePath("folder.xml"))));
+    EXPECT_TRUE(refused.contains(QStringLiteral("\"%1\": it is a folder, not a regular file")
+                                     .arg(dir.filePath("folder.xml"))));
     EXPECT_EQ(numbers(), QStringList("2026-0007"));
     EXPECT_TRUE(index.update().isEmpty()) << "said once";
 }

@@ -56,11 +56,11 @@ protected:
         const QString file =
             folders.einvoices + u'/' +
             (xml.fileName.isEmpty() ? xml.number + QStringLiteral(".xml") : xml.fileName);
-        writeBytes(file, attachtest::withGrandTotal(
-                             attachtest::withInvoiceNumber(
-                                 attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml")),
-                                 xml.number),
-                             xml.grandTotal));
+        writeBytes(file,
+                   attachtest::withGrandTotal(
+                       attachtest::withInvoiceNumber(
+                           attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml")), xml.number),
+                       xml.grandTotal));
         attachtest::setModified(file, Printed.addSecs(-xml.secondsBeforePrint));
         return file;
     }
@@ -109,7 +109,7 @@ struct WatchCase {
     // The hybrids in the end: invoice number, and the printout whose first
     // line it shows.
     QList<std::pair<QString, int>> hybrids;
-    const char *logLine;
+    QStringList logged; // parts of the log
 };
 
 void PrintTo(const WatchCase &row, std::ostream *os)
@@ -122,44 +122,49 @@ const WatchCase WatchCases[] = {
      {{"2026-0006", 40}, {"2026-0007", 20}, {"2026-0008", 5}},
      {invoiceLines("2026-0007")},
      {{"2026-0007", 0}},
-     "Joined"},
-    {"noneFound", {{"2026-0006", 40}}, {invoiceLines("2026-0009")}, {}, "no invoice XML in"},
-    {"numberPrintedAsHashes", {{"2026-0007", 20}}, {invoiceLines("###")}, {}, "no invoice XML in"},
+     {"Joined"}},
+    {"noneFound", {{"2026-0006", 40}}, {invoiceLines("2026-0009")}, {}, {"no invoice XML in"}},
+    {"numberPrintedAsHashes",
+     {{"2026-0007", 20}},
+     {invoiceLines("###")},
+     {},
+     {"no invoice XML in"}},
     {"anXmlWrittenAnHourBeforeIsStillJoined",
      {{"2026-0007", 3600}},
      {invoiceLines("2026-0007")},
      {{"2026-0007", 0}},
-     "Joined"},
+     {"Joined"}},
     {"anXmlWrittenAfterThePrint",
      {{"2026-0007", -60}},
      {invoiceLines("2026-0007")},
      {},
-     "no invoice XML in"},
+     {"no invoice XML in"}},
     {"aPriceListAfterInvoice5LeavesItsHybrid",
      {{"5", 20, "3829.18"}},
      {{"Rechnung", "Rechnungsnummer: 5", "Rechnungsdatum: 15.01.2025",
        "Gesamtbetrag: 3.829,18 EUR"},
       {"Preisliste", "Artikel A: 5 Stueck", "Artikel B: 12 Stueck"}},
      {{"5", 0}},
-     "the invoice number 5 is in its text but not the grand total 3829.18 and issue date "
-     "15.01.2025 of"},
+     {"the invoice number 5 is in its text but not the grand total 3829.18 and issue date "
+      "15.01.2025 of",
+      "5.pdf\" stays as it is)."}},
     {"aQuantityThatIsTheNextInvoicesNumber",
      {{"2", 60, "119.00"}, {"3", 30, "59.50"}},
      {{"Rechnung", "Rechnungsnummer: 2", "Rechnungsdatum: 15.01.2025", "Menge 3",
        "Gesamtbetrag: 119,00 EUR"}},
      {{"2", 0}},
-     "Joined"},
+     {"Joined"}},
     {"twoProvenInvoicesJoinNone",
      {{"2026-0006", 40}, {"2026-0007", 20}},
      {{"Invoice number: 2026-0007", "It replaces invoice 2026-0006", "Invoice date: 15.01.2025",
        "Total 487,85 EUR"}},
      {},
-     "its text proves invoice XML files of different invoice numbers"},
+     {"its text proves invoice XML files of different invoice numbers"}},
     {"aReprintThatProvesTheInvoiceReplacesItsHybrid",
      {{"2026-0007", 20}},
      {invoiceLines("2026-0007", "Original"), invoiceLines("2026-0007", "Copy")},
      {{"2026-0007", 1}},
-     "in place of the hybrid there"},
+     {"in place of the hybrid there"}},
 };
 
 class WatchPairing : public Watching, public testing::WithParamInterface<WatchCase>
@@ -179,7 +184,8 @@ TEST_P(WatchPairing, joinsThePrintoutWithTheXmlItProvesOrLeavesItAlone)
         written += tickFor(2);
     }
 
-    EXPECT_TRUE(log().contains(QLatin1String(GetParam().logLine))) << log().toStdString();
+    for (const QString &part : GetParam().logged)
+        EXPECT_TRUE(log().contains(part)) << log().toStdString();
     for (int i = 0; i < pdfs.size(); ++i)
         EXPECT_EQ(readBytes(pdfs.at(i)), printed.at(i)) << "the printed PDF stays as it is";
     QStringList expected;
@@ -213,9 +219,9 @@ TEST_F(Watching, ofSeveralXmlFilesOfTheProvenInvoiceTheNewestWinsAndTheLogSaysSo
     const QString newer = writeXml({"2026-0007", 20, "487.85", "factur-x_Rg-2026-0007.xml"});
     writeXml({"2026-0006", 40, "99.00"});
     writePdf(QStringLiteral("Rechnung.pdf"),
-             attachtest::printedPdf({{"Invoice number: 2026-0007",
-                                      "This invoice replaces invoice 2026-0006",
-                                      "Invoice date: 15.01.2025", "Total 487,85 EUR"}}));
+             attachtest::printedPdf(
+                 {{"Invoice number: 2026-0007", "This invoice replaces invoice 2026-0006",
+                   "Invoice date: 15.01.2025", "Total 487,85 EUR"}}));
 
     EXPECT_EQ(tickFor(2), QStringList(folders.einvoices + "/2026-0007.pdf"));
     EXPECT_TRUE(log().contains(QStringLiteral("fits 2 invoice XML files: \"%1\" (2026-0007), "
@@ -315,10 +321,11 @@ TEST_P(Restart, handlesWhatTheLastRunLeftUndone)
     restarted.start();
     EXPECT_EQ(tickFor(restarted, 2), QStringList(hybrid));
     EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
-    EXPECT_TRUE(log().contains(QStringLiteral(
-        "1 PDFs in \"%1\" came or changed while the watch mode did not run, or were not "
-        "finished; they are handled now.")
-                                   .arg(folders.printed)))
+    EXPECT_TRUE(log().contains(
+        QStringLiteral(
+            "1 PDFs in \"%1\" came or changed while the watch mode did not run, or were not "
+            "finished; they are handled now.")
+            .arg(folders.printed)))
         << log().toStdString();
     EXPECT_EQ(log().count(QStringLiteral("Joined")), GetParam().joins);
 
@@ -509,8 +516,7 @@ TEST(AttachLog, appendsALinePerEventMakingItsFolder)
     attach::AttachLog log(dir.filePath("data/attach.log"));
     log.write(Printed, QStringLiteral("One."));
     log.write(Printed.addSecs(1), QStringLiteral("Two."));
-    EXPECT_EQ(readBytes(log.fileName()),
-              "2026-02-05 09:30:00  One.\n2026-02-05 09:30:01  Two.\n");
+    EXPECT_EQ(readBytes(log.fileName()), "2026-02-05 09:30:00  One.\n2026-02-05 09:30:01  Two.\n");
 }
 
 } // namespace

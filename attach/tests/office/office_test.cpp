@@ -67,8 +67,8 @@ protected:
         convert({QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx"),
                  office->filePath("narrow.fods"), office->filePath("wide.fods")},
                 office->path(), "de_DE.UTF-8");
-        convert({QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx")},
-                office->filePath("en_US"), "en_US.UTF-8");
+        convert({QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx")}, office->filePath("en_US"),
+                "en_US.UTF-8");
     }
 
     static void convert(const QStringList &files, const QString &outDir, const char *locale)
@@ -76,15 +76,15 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
         environment.insert(QStringLiteral("LANG"), QLatin1String(locale));
-        const auto converted = runTool(
-            QStringLiteral(LIBREOFFICE_PROGRAM),
-            QStringList{QStringLiteral("--headless"),
-                        QStringLiteral("-env:UserInstallation=") +
-                            QUrl::fromLocalFile(office->filePath("profile")).toString(),
-                        QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                        QStringLiteral("--outdir"), outDir} +
-                files,
-            environment);
+        const auto converted =
+            runTool(QStringLiteral(LIBREOFFICE_PROGRAM),
+                    QStringList{QStringLiteral("--headless"),
+                                QStringLiteral("-env:UserInstallation=") +
+                                    QUrl::fromLocalFile(office->filePath("profile")).toString(),
+                                QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                QStringLiteral("--outdir"), outDir} +
+                        files,
+                    environment);
         ASSERT_EQ(converted.exitCode, 0) << converted.errors.toStdString();
     }
     static void TearDownTestSuite() { delete office; }
