@@ -1,6 +1,7 @@
 #include "invoicexml.h"
 
 #include "attacherror.h"
+#include "pairing.h"
 #include "xmltree.h"
 
 #include <QStringList>
@@ -15,6 +16,8 @@ const QString RsmNamespace =
     QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
 const QString RamNamespace = QStringLiteral(
     "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
+const QString UdtNamespace =
+    QStringLiteral("urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
 
 struct GuidelineProfile {
     const char *guideline; // the guideline identifier, or its ending after "#conformant#"
@@ -36,6 +39,31 @@ bool isXRechnung(const QString &guideline)
 {
     return guideline.startsWith(
         QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_"));
+}
+
+QString grandTotal(const XmlElement &root)
+{
+    const XmlElement *transaction =
+        root.child(RsmNamespace, QStringLiteral("SupplyChainTradeTransaction"));
+    const XmlElement *total =
+        transaction
+            ? transaction->descendant(
+                  RamNamespace, {QStringLiteral("ApplicableHeaderTradeSettlement"),
+                                 QStringLiteral("SpecifiedTradeSettlementHeaderMonetarySummation"),
+                                 QStringLiteral("GrandTotalAmount")})
+            : nullptr;
+    return total ? total->text.trimmed() : QString();
+}
+
+QDate issueDate(const XmlElement *document)
+{
+    const XmlElement *issued =
+        document ? document->child(RamNamespace, QStringLiteral("IssueDateTime")) : nullptr;
+    const XmlElement *date =
+        issued ? issued->child(UdtNamespace, QStringLiteral("DateTimeString")) : nullptr;
+    if (!date || date->attribute(QString(), QStringLiteral("format")) != QStringLiteral("102"))
+        return {};
+    return QDate::fromString(date->text.trimmed(), QStringLiteral("yyyyMMdd"));
 }
 
 } // namespace
@@ -60,6 +88,8 @@ InvoiceXml readInvoiceXml(const QByteArray &bytes, const QString &fileName)
         throw AttachError(QStringLiteral("The XML file \"%1\" holds no invoice number "
                                          "(rsm:ExchangedDocument/ram:ID)")
                               .arg(fileName));
+    invoice.grandTotal = grandTotal(*root);
+    invoice.issueDate = issueDate(document);
 
     const XmlElement *context =
         root->child(RsmNamespace, QStringLiteral("ExchangedDocumentContext"));
@@ -88,22 +118,7 @@ InvoiceXml readInvoiceXml(const QByteArray &bytes, const QString &fileName)
 
 bool textContainsNumber(const QString &text, const QString &number)
 {
-    if (number.isEmpty())
-        return false;
-    const QString simplified = text.simplified();
-    const QString wanted = number.simplified();
-    const bool wordStart = wanted.front().isLetterOrNumber();
-    const bool wordEnd = wanted.back().isLetterOrNumber();
-    for (qsizetype at = simplified.indexOf(wanted); at >= 0;
-         at = simplified.indexOf(wanted, at + 1)) {
-        const qsizetype after = at + wanted.size();
-        const bool startOk = !wordStart || at == 0 || !simplified.at(at - 1).isLetterOrNumber();
-        const bool endOk =
-            !wordEnd || after == simplified.size() || !simplified.at(after).isLetterOrNumber();
-        if (startOk && endOk)
-            return true;
-    }
-    return false;
+    return PrintedText(text).containsNumber(number);
 }
 
 } // namespace attach

@@ -60,8 +60,9 @@ struct Options {
                                               "output without -o)."),
                                QStringLiteral("pdf")};
     QCommandLineOption watch{QStringLiteral("watch"),
-                             QStringLiteral("Joins every PDF the PDF printer writes with its "
-                                            "invoice XML, until ended.")};
+                             QStringLiteral("Joins every PDF the PDF printer writes with the "
+                                            "invoice XML whose number, grand total and issue "
+                                            "date it shows, until ended.")};
     QCommandLineOption window{QStringLiteral("window"),
                               QStringLiteral("Shows the window (also without arguments).")};
     QCommandLineOption pdfFolder{
@@ -170,7 +171,7 @@ int watch(const QCommandLineParser &parser, const Options &options)
     shell::SystemClock clock;
     attach::AttachLog log(parser.isSet(options.log) ? parser.value(options.log)
                                                     : attach::watchLogFile());
-    attach::Watcher watcher(watched, clock, log);
+    attach::Watcher watcher(watched, attach::watchStateFile(), clock, log);
     watcher.start();
     out() << "Watching " << watched.printed << "; hybrids go to " << watched.einvoices
           << "; log: " << log.fileName() << '\n';

@@ -52,6 +52,11 @@ QString watchLogFile()
     return dataFolder() + QStringLiteral("/attach.log");
 }
 
+QString watchStateFile()
+{
+    return dataFolder() + QStringLiteral("/attach-watch.state");
+}
+
 QString watchLockFile()
 {
     return dataFolder() + QStringLiteral("/attach-watch.lock");

@@ -20,8 +20,10 @@ QString printedPdfFolder(const QString &cupsPdfConfig = QStringLiteral("/etc/cup
 // shell::RegistryError when the value holds no text.
 QString registeredEinvoicesFolder(const shell::RegistryFiles &files);
 
-// The watch mode's log, and the lock that keeps it to one per user.
+// The watch mode's log, the record of the PDFs it has handled, and the lock
+// that keeps it to one per user; all in the user's data folder.
 QString watchLogFile();
+QString watchStateFile();
 QString watchLockFile();
 
 } // namespace attach

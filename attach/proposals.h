@@ -6,31 +6,89 @@
 #include "pairing.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace attach
 {
+
+// The largest files the tool reads in the folders it pairs from; larger
+// ones are left alone unread.
+inline constexpr qint64 MaxPrintedPdfBytes = 64 * 1024 * 1024;
+inline constexpr qint64 MaxInvoiceXmlBytes = 32 * 1024 * 1024;
+
+// An entry of a folder as it is itself: a symbolic link is not followed.
+struct FolderEntry {
+    QString file; // absolute
+    bool isRegularFile = false;
+    QString kind; // what it is unless a regular file: "a symbolic link", "a FIFO", ...
+    qint64 size = 0;
+    QDateTime modified; // to the millisecond
+
+    bool operator==(const FolderEntry &) const = default;
+};
+
+// The entries of the folder whose names match one of the patterns
+// ("*.pdf"), hidden ones aside, in the order of their names; nothing is
+// opened. Empty when the folder cannot be read.
+QList<FolderEntry> folderEntries(const QString &folder, const QStringList &patterns);
+
+// Why an entry is not read ("it is a symbolic link, not a regular file",
+// "it holds 9 GiB, more than the 64 MiB read of such a file"); empty when it
+// is a regular file of at most maxBytes.
+QString unreadableReason(const FolderEntry &entry, qint64 maxBytes);
 
 struct PrintedPdf {
     QString file;
     QDateTime written;
 };
 
-// The newest PDFs of the folder (at most limit), newest first.
+// The newest PDFs of the folder (at most limit), newest first: regular files
+// of at most MaxPrintedPdfBytes only.
 QList<PrintedPdf> recentPdfs(const QString &folder, int limit);
 
-// The XML files of the folder that are Cross Industry Invoices with an
-// invoice number and a Factur-X profile, newest first; others are skipped.
-QList<XmlCandidate> invoiceXmlFiles(const QString &folder);
+// The invoice XML files of a folder, each read once. Not thread-safe.
+class XmlIndex
+{
+public:
+    explicit XmlIndex(QString folder);
+
+    // Looks at the folder again and reads the "*.xml" files that are new or
+    // whose size or modification time changed; the files that are gone are
+    // forgotten. Returns a reason for each file newly found to be no
+    // candidate: not a regular file, larger than MaxInvoiceXmlBytes, not
+    // readable, or no Cross Industry Invoice with an invoice number and a
+    // Factur-X profile (readInvoiceXml). Such a file is not read again until
+    // it changes.
+    QStringList update();
+
+    // The candidates as of the last update, newest first.
+    const QList<XmlCandidate> &candidates() const { return m_candidates; }
+
+private:
+    struct Entry {
+        qint64 size = 0;
+        QDateTime modified;
+        std::optional<XmlCandidate> candidate;
+    };
+
+    QString m_folder;
+    QHash<QString, Entry> m_entries;
+    QList<XmlCandidate> m_candidates;
+};
 
 struct Proposal {
     PrintedPdf pdf;
-    XmlCandidate xml; // the newest candidate of pairingCandidates
+    XmlCandidate xml; // Pairing::chosen() of the PDF's text
 };
 
-// For each PDF that has a candidate, the pair; PDFs whose text cannot be
-// read or that have none are left out.
+// For each PDF the pair its text proves (pairPrintout); PDFs whose text
+// cannot be read, that prove none or whose pairing is ambiguous are left
+// out.
 QList<Proposal> proposePairs(const QList<PrintedPdf> &pdfs, const QList<XmlCandidate> &xmlFiles);
 
 } // namespace attach

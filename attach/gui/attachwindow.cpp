@@ -29,7 +29,7 @@ AttachWindow::AttachWindow(WatchFolders folders, shell::Clock &clock, QWidget *p
     : QWidget(parent), pdfList(new QListWidget), xmlList(new QListWidget),
       proposalList(new QListWidget), joinButton(new QPushButton(tr("&Join"))),
       refreshButton(new QPushButton(tr("&Refresh"))), statusLabel(new QLabel),
-      m_folders(std::move(folders)), m_clock(clock)
+      m_folders(std::move(folders)), m_clock(clock), m_xmlIndex(m_folders.einvoices)
 {
     setWindowTitle(tr("Quillmark: attach the invoice XML to the printed PDF"));
     statusLabel->setWordWrap(true);
@@ -60,7 +60,8 @@ AttachWindow::AttachWindow(WatchFolders folders, shell::Clock &clock, QWidget *p
 void AttachWindow::refresh()
 {
     m_pdfs = recentPdfs(m_folders.printed, RecentPdfCount);
-    m_xmlFiles = invoiceXmlFiles(m_folders.einvoices);
+    m_xmlIndex.update();
+    m_xmlFiles = m_xmlIndex.candidates();
     m_proposals = proposePairs(m_pdfs, m_xmlFiles);
 
     pdfList->clear();

@@ -40,6 +40,7 @@ private:
 
     WatchFolders m_folders;
     shell::Clock &m_clock;
+    XmlIndex m_xmlIndex;
     QList<PrintedPdf> m_pdfs;
     QList<XmlCandidate> m_xmlFiles;
     QList<Proposal> m_proposals;

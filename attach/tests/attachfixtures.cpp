@@ -15,6 +15,16 @@ namespace attachtest
 namespace
 {
 
+// The document with the text between the two parts of the pattern replaced.
+QByteArray withText(const QByteArray &xml, const QString &before, const QString &after,
+                    const QString &text)
+{
+    const QRegularExpression element(QStringLiteral("(%1)[^<]*(%2)").arg(before, after));
+    QString document = QString::fromUtf8(xml);
+    document.replace(element, QStringLiteral("\\1") + text.toHtmlEscaped() + QStringLiteral("\\2"));
+    return document.toUtf8();
+}
+
 QByteArray postScriptString(const QString &text)
 {
     QByteArray s = text.toLatin1();
@@ -56,7 +66,8 @@ QByteArray printedInvoice(const QString &number, int pages)
     QList<QStringList> all;
     all.append({QStringLiteral("Muster Software GmbH"), QStringLiteral("Invoice"),
                 QStringLiteral("Invoice number: ") + number,
-                QStringLiteral("Customer number: 10042"), QStringLiteral("Total 119.00 EUR")});
+                QStringLiteral("Invoice date: 15.01.2025"),
+                QStringLiteral("Customer number: 10042"), QStringLiteral("Total 487,85 EUR")});
     for (int page = 2; page <= pages; ++page) {
         QStringList lines;
         for (int row = 1; row <= 40; ++row)
@@ -74,11 +85,21 @@ QByteArray projectXml(const QString &name)
 
 QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number)
 {
-    static const QRegularExpression id(
-        QStringLiteral("(<rsm:ExchangedDocument>\\s*<ram:ID>)[^<]*(</ram:ID>)"));
-    QString text = QString::fromUtf8(xml);
-    text.replace(id, QStringLiteral("\\1") + number.toHtmlEscaped() + QStringLiteral("\\2"));
-    return text.toUtf8();
+    return withText(xml, QStringLiteral("<rsm:ExchangedDocument>\\s*<ram:ID>"),
+                    QStringLiteral("</ram:ID>"), number);
+}
+
+QByteArray withGrandTotal(const QByteArray &xml, const QString &amount)
+{
+    return withText(xml, QStringLiteral("<ram:GrandTotalAmount>"),
+                    QStringLiteral("</ram:GrandTotalAmount>"), amount);
+}
+
+QByteArray withIssueDate(const QByteArray &xml, const QString &date)
+{
+    return withText(xml,
+                    QStringLiteral("<ram:IssueDateTime>\\s*<udt:DateTimeString format=\"102\">"),
+                    QStringLiteral("</udt:DateTimeString>"), date);
 }
 
 void setModified(const QString &file, const QDateTime &time)

@@ -18,8 +18,9 @@ namespace attachtest
 // "LibreOffice Calc" at 2026-02-05 09:29:55 +01:00. Made by Ghostscript.
 QByteArray printedPdf(const QList<QStringList> &pages);
 
-// A printed invoice: its number on the first page among other lines, and
-// pages in all.
+// A printed invoice: its number, and the issue date and grand total of the
+// project's zugferd_de_DE.xml ("15.01.2025", "487,85"), on the first page
+// among other lines, and pages in all.
 QByteArray printedInvoice(const QString &number, int pages = 2);
 
 // The project's expected ZUGFeRD document of that name in
@@ -28,6 +29,11 @@ QByteArray projectXml(const QString &name);
 
 // The document with rsm:ExchangedDocument's ram:ID replaced by number.
 QByteArray withInvoiceNumber(const QByteArray &xml, const QString &number);
+
+// The document with its grand total (ram:GrandTotalAmount) replaced by
+// amount, and its issue date (format 102) by date ("20250115").
+QByteArray withGrandTotal(const QByteArray &xml, const QString &amount);
+QByteArray withIssueDate(const QByteArray &xml, const QString &date);
 
 // Gives the file that modification time.
 void setModified(const QString &file, const QDateTime &time);

@@ -5,9 +5,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <functional>
+
+#include <signal.h>
 
 namespace
 {
@@ -31,6 +36,46 @@ protected:
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Starts the watch mode on PDF/ and einvoices/ with the log watch.log
+    // (behind the program, if given, that starts it) and waits until it says
+    // where it watches.
+    void startWatching(QProcess &watching, const QStringList &before = {})
+    {
+        QDir().mkpath(path("einvoices"));
+        watching.setProcessEnvironment(environment);
+        const QStringList arguments = {QStringLiteral("--watch"),
+                                       QStringLiteral("--pdf-folder"),
+                                       path("PDF"),
+                                       QStringLiteral("--einvoices"),
+                                       path("einvoices"),
+                                       QStringLiteral("--log"),
+                                       path("watch.log")};
+        if (before.isEmpty())
+            watching.start(AttachProgram, arguments);
+        else
+            watching.start(before.first(), before.mid(1) + QStringList(AttachProgram) + arguments);
+        ASSERT_TRUE(watching.waitForReadyRead(10000)) << "the watch mode says where it watches";
+        ASSERT_TRUE(watching.readAllStandardOutput().startsWith("Watching "));
+    }
+
+    // Ends the watch mode as a user's kill would.
+    static void end(QProcess &watching)
+    {
+        ::kill(pid_t(watching.processId()), SIGTERM);
+        watching.waitForFinished();
+    }
+
+    QString watchLog() const { return QString::fromUtf8(readBytes(path("watch.log"))); }
+
+    // Waits up to the milliseconds for the condition; whether it came true.
+    static bool waitFor(int milliseconds, const std::function<bool()> &condition)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!condition() && !deadline.hasExpired())
+            QThread::msleep(100);
+        return condition();
+    }
 
     QTemporaryDir dir;
     QByteArray xml;
@@ -184,6 +229,57 @@ TEST_F(Program, watchModeJoinsWhatThePrinterWritesAndRunsOnce)
         log.contains(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\".")
                          .arg(path("PDF/Rechnung.pdf"), path("einvoices/2025-0042.xml"), hybrid)))
         << log.toStdString();
+}
+
+TEST_F(Program, watchModeJoinsAPdfPrintedWhileItWasNotRunning)
+{
+    QProcess first;
+    startWatching(first);
+    end(first);
+
+    writeBytes(path("einvoices/2025-0042.xml"), xml);
+    writeBytes(path("PDF/Rechnung.pdf"), readBytes(path("Rechnung.pdf")));
+    const QString hybrid = path("einvoices/2025-0042.pdf");
+    QProcess second;
+    startWatching(second);
+    EXPECT_TRUE(waitFor(20000, [&] { return QFileInfo::exists(hybrid); }));
+    end(second);
+
+    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
+    EXPECT_TRUE(watchLog().contains(QStringLiteral("1 PDFs in \"%1\" came or changed while the "
+                                                   "watch mode did not run")
+                                        .arg(path("PDF"))))
+        << watchLog().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("data/PravexWorks/Quillmark/attach-watch.state")));
+}
+
+TEST_F(Program, watchModeUnderAMemoryBoundLeavesALinkToDevZeroAndAHugeFileAlone)
+{
+    QProcess watching;
+    startWatching(watching, {QStringLiteral("prlimit"), QStringLiteral("--as=2000000000")});
+    ASSERT_TRUE(QFile::link("/dev/zero", path("PDF/zero.pdf")));
+    QFile huge(path("PDF/huge.pdf"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(8) << 30));
+    huge.close();
+
+    const QString zeroLine = QStringLiteral("Left \"%1\" alone: it is a symbolic link, not a "
+                                            "regular file.")
+                                 .arg(path("PDF/zero.pdf"));
+    const QString hugeLine =
+        QStringLiteral("Left \"%1\" alone: it holds 8589934592 bytes").arg(path("PDF/huge.pdf"));
+    EXPECT_TRUE(waitFor(10000, [&] {
+        return watchLog().contains(zeroLine) && watchLog().contains(hugeLine);
+    })) << watchLog().toStdString();
+
+    writeBytes(path("einvoices/2025-0042.xml"), xml);
+    writeBytes(path("PDF/Rechnung.pdf"), readBytes(path("Rechnung.pdf")));
+    const QString hybrid = path("einvoices/2025-0042.pdf");
+    EXPECT_TRUE(waitFor(20000, [&] { return QFileInfo::exists(hybrid); }))
+        << watchLog().toStdString();
+    EXPECT_EQ(watching.state(), QProcess::Running) << "it did not crash";
+    end(watching);
+    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <fixedclock.h>
 #include <hybrid.h>
 #include <hybridcheck.h>
+#include <pagetext.h>
 #include <testfiles.h>
 #include <watcher.h>
 
@@ -17,7 +18,9 @@ using testsupport::readBytes;
 using testsupport::writeBytes;
 
 // A sheet with the invoice number 20260007 as a number in a column of the
-// given width: too narrow, the office prints "###" in its place.
+// given width (too narrow, the office prints "###" in its place), and the
+// issue date and grand total of the project's zugferd_de_DE.xml in the wide
+// column.
 QByteArray numberSheet(const char *columnWidth)
 {
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -40,12 +43,19 @@ QByteArray numberSheet(const char *columnWidth)
    <table:table-cell office:value-type="float" office:value="20260007"><text:p>20260007</text:p>
    </table:table-cell>
   </table:table-row>
+  <table:table-row>
+   <table:table-cell office:value-type="string"><text:p>Datum: 15.01.2025</text:p></table:table-cell>
+  </table:table-row>
+  <table:table-row>
+   <table:table-cell office:value-type="string"><text:p>Summe: 487,85 EUR</text:p></table:table-cell>
+  </table:table-row>
  </table:table></office:spreadsheet></office:body></office:document>
 )";
 }
 
 // The PDFs the office prints, made once with a private profile: the example
-// invoice workbook, and the number sheet with a narrow and a wide column.
+// invoice workbook under a German locale and under an English one (in
+// "en_US/"), and the number sheet with a narrow and a wide column.
 class OfficePrinted : public testing::Test
 {
 protected:
@@ -54,14 +64,27 @@ protected:
         office = new QTemporaryDir;
         writeBytes(office->filePath("narrow.fods"), numberSheet("0.6cm"));
         writeBytes(office->filePath("wide.fods"), numberSheet("5cm"));
-        const auto converted = runTool(
-            QStringLiteral(LIBREOFFICE_PROGRAM),
-            {QStringLiteral("--headless"),
-             QStringLiteral("-env:UserInstallation=") +
-                 QUrl::fromLocalFile(office->filePath("profile")).toString(),
-             QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-             office->path(), QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx"),
-             office->filePath("narrow.fods"), office->filePath("wide.fods")});
+        convert({QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx"),
+                 office->filePath("narrow.fods"), office->filePath("wide.fods")},
+                office->path(), "de_DE.UTF-8");
+        convert({QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx")}, office->filePath("en_US"),
+                "en_US.UTF-8");
+    }
+
+    static void convert(const QStringList &files, const QString &outDir, const char *locale)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
+        environment.insert(QStringLiteral("LANG"), QLatin1String(locale));
+        const auto converted =
+            runTool(QStringLiteral(LIBREOFFICE_PROGRAM),
+                    QStringList{QStringLiteral("--headless"),
+                                QStringLiteral("-env:UserInstallation=") +
+                                    QUrl::fromLocalFile(office->filePath("profile")).toString(),
+                                QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                QStringLiteral("--outdir"), outDir} +
+                        files,
+                    environment);
         ASSERT_EQ(converted.exitCode, 0) << converted.errors.toStdString();
     }
     static void TearDownTestSuite() { delete office; }
@@ -91,6 +114,31 @@ TEST_F(OfficePrinted, theExampleInvoiceBecomesASoundHybridOfItsXml)
     EXPECT_EQ(shown.output, xml);
 }
 
+struct LocaleCase {
+    const char *pdf;
+    const char *grandTotal; // as printed
+};
+
+TEST_F(OfficePrinted, theExampleInvoiceProvesItsXmlUnderAGermanAndAnEnglishLocale)
+{
+    writeBytes(dir.filePath("2025-01-4711.xml"),
+               attachtest::projectXml(QStringLiteral("calc/zugferd_de_DE.xml")));
+    attach::XmlIndex index(dir.path());
+    ASSERT_TRUE(index.update().isEmpty());
+    ASSERT_EQ(index.candidates().size(), 1);
+
+    for (const LocaleCase &row : {LocaleCase{"Beispielrechnung.pdf", "3.829,18"},
+                                  LocaleCase{"en_US/Beispielrechnung.pdf", "3,829.18"}}) {
+        const std::optional<QString> text = attach::pdfText(readBytes(printed(row.pdf)));
+        ASSERT_TRUE(text) << row.pdf;
+        EXPECT_TRUE(text->contains(QLatin1String(row.grandTotal))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QLatin1String("15.01.2025"))) << text->toStdString();
+        const attach::Pairing pairing =
+            attach::pairPrintout(*text, QDateTime::currentDateTime(), index.candidates());
+        EXPECT_EQ(pairing.chosen(), index.candidates().first()) << row.pdf;
+    }
+}
+
 TEST_F(OfficePrinted, aNumberPrintedAsHashesIsLeftAloneAndLogged)
 {
     const attach::WatchFolders folders{dir.filePath("PDF"), dir.filePath("einvoices")};
@@ -101,7 +149,7 @@ TEST_F(OfficePrinted, aNumberPrintedAsHashesIsLeftAloneAndLogged)
     testsupport::FixedClock clock;
     clock.time = QDateTime::currentDateTime();
     attach::AttachLog log(dir.filePath("attach.log"));
-    attach::Watcher watcher(folders, clock, log);
+    attach::Watcher watcher(folders, dir.filePath("attach-watch.state"), clock, log);
     watcher.start();
     const auto print = [&](const char *sheet) {
         QFile::remove(folders.printed + "/Invoice.pdf");
