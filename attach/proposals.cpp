@@ -5,6 +5,9 @@
 #include "invoicexml.h"
 #include "pagetext.h"
 
+#include <boundedfile.h>
+#include <xmlreader.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -70,7 +73,7 @@ QString unreadableReason(const FolderEntry &entry, qint64 maxBytes)
     if (entry.size > maxBytes)
         return QStringLiteral("it holds %1 bytes, more than the %2 read of such a file")
             .arg(entry.size)
-            .arg(maxBytes);
+            .arg(base::sizeText(maxBytes));
     return {};
 }
 
@@ -79,7 +82,7 @@ QList<PrintedPdf> recentPdfs(const QString &folder, int limit)
     QList<PrintedPdf> pdfs;
     for (const FolderEntry &entry :
          folderEntries(folder, {QStringLiteral("*.pdf"), QStringLiteral("*.PDF")})) {
-        if (unreadableReason(entry, MaxPrintedPdfBytes).isEmpty())
+        if (unreadableReason(entry, MaxPdfBytes).isEmpty())
             pdfs.append({entry.file, entry.modified});
     }
     std::sort(pdfs.begin(), pdfs.end(), [](const PrintedPdf &a, const PrintedPdf &b) {
@@ -104,12 +107,12 @@ QStringList XmlIndex::update()
         }
         changed = true;
         Entry entry{file.size, file.modified, std::nullopt};
-        const QString unreadable = unreadableReason(file, MaxInvoiceXmlBytes);
+        const QString unreadable = unreadableReason(file, cii::MaxXmlBytes);
         if (!unreadable.isEmpty()) {
             refused.append(QStringLiteral("\"%1\": %2").arg(file.file, unreadable));
         } else {
             try {
-                const InvoiceXml invoice = readInvoiceXml(readInputFile(file.file), file.file);
+                const InvoiceXml invoice = readInvoiceXml(readXmlFile(file.file), file.file);
                 entry.candidate = XmlCandidate{file.file, invoice.invoiceNumber, invoice.grandTotal,
                                                invoice.issueDate, file.modified};
             } catch (const AttachError &e) {

@@ -16,11 +16,6 @@
 namespace attach
 {
 
-// The largest files the tool reads in the folders it pairs from; larger
-// ones are left alone unread.
-inline constexpr qint64 MaxPrintedPdfBytes = 64 * 1024 * 1024;
-inline constexpr qint64 MaxInvoiceXmlBytes = 32 * 1024 * 1024;
-
 // An entry of a folder as it is itself: a symbolic link is not followed.
 struct FolderEntry {
     QString file; // absolute
@@ -38,7 +33,7 @@ struct FolderEntry {
 QList<FolderEntry> folderEntries(const QString &folder, const QStringList &patterns);
 
 // Why an entry is not read ("it is a symbolic link, not a regular file",
-// "it holds 9 GiB, more than the 64 MiB read of such a file"); empty when it
+// "it holds 9 GiB, more than the 256 MiB read of such a file"); empty when it
 // is a regular file of at most maxBytes.
 QString unreadableReason(const FolderEntry &entry, qint64 maxBytes);
 
@@ -48,7 +43,7 @@ struct PrintedPdf {
 };
 
 // The newest PDFs of the folder (at most limit), newest first: regular files
-// of at most MaxPrintedPdfBytes only.
+// of at most MaxPdfBytes only.
 QList<PrintedPdf> recentPdfs(const QString &folder, int limit);
 
 // The invoice XML files of a folder, each read once. Not thread-safe.
@@ -60,7 +55,7 @@ public:
     // Looks at the folder again and reads the "*.xml" files that are new or
     // whose size or modification time changed; the files that are gone are
     // forgotten. Returns a reason for each file newly found to be no
-    // candidate: not a regular file, larger than MaxInvoiceXmlBytes, not
+    // candidate: not a regular file, larger than cii::MaxXmlBytes, not
     // readable, or no Cross Industry Invoice with an invoice number and a
     // Factur-X profile (readInvoiceXml). Such a file is not read again until
     // it changes.

@@ -426,7 +426,7 @@ const HostileCase HostileCases[] = {
          ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
          ASSERT_TRUE(sparse.resize(qint64(8) << 30));
      },
-     "it holds 8589934592 bytes, more than the 67108864 read of such a file"},
+     "it holds 8589934592 bytes, more than the 256 MiB read of such a file"},
 };
 
 class HostileEntry : public Watching, public testing::WithParamInterface<HostileCase>

@@ -748,7 +748,8 @@ TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
 
     // The attach tool's check compares the embedded XML with the one beside it.
     QProcess check;
-    check.start(QStringLiteral(ATTACH_PROGRAM), {QStringLiteral("--check"), hybrid});
+    check.start(QStringLiteral(ATTACH_PROGRAM),
+                {QStringLiteral("--check"), hybrid, QStringLiteral("--xml"), xml});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.exitCode(), 0);
     EXPECT_EQ(check.readAllStandardOutput(), hybrid.toUtf8() +
