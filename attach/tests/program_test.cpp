@@ -1,6 +1,7 @@
 #include "attachfixtures.h"
 
 #include <hybridcheck.h>
+#include <sanitizers.h>
 #include <testfiles.h>
 
 #include <QDeadlineTimer>
@@ -255,6 +256,7 @@ TEST_F(Program, watchModeJoinsAPdfPrintedWhileItWasNotRunning)
 
 TEST_F(Program, watchModeUnderAMemoryBoundLeavesALinkToDevZeroAndAHugeFileAlone)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     QProcess watching;
     startWatching(watching, {QStringLiteral("prlimit"), QStringLiteral("--as=2000000000")});
     ASSERT_TRUE(QFile::link("/dev/zero", path("PDF/zero.pdf")));

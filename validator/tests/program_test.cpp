@@ -3,6 +3,8 @@
 
 #include "documents.h"
 
+#include <sanitizers.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,6 +52,7 @@ ProgramRun runProgram(const QStringList &arguments, rlim_t addressSpace = 2'000'
 
 TEST(Program, endsOnEveryHostileInputWithAClearMessage)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     QTemporaryDir dir;
     const auto file = [&](const char *name, const QByteArray &bytes) {
         const QString path = dir.filePath(QLatin1String(name));
@@ -94,6 +97,7 @@ TEST(Program, endsOnEveryHostileInputWithAClearMessage)
 // or not checked at every limit, and the program never crashes.
 TEST(Program, memoryRunningOutAnywhereIsNeverAVerdict)
 {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     QTemporaryDir dir;
     // Sound, and large enough that each step needs memory: 150,000 notes.
     const QString file = dir.filePath(QStringLiteral("notes.xml"));
