@@ -64,6 +64,25 @@ int runMaker(const Invocation &invocation, const RunServices &services)
     return valid ? ExitValid : ExitInvalid;
 }
 
+QString ruleLine(const KnownRule &rule)
+{
+    QString line = rule.id + u'\t';
+    switch (rule.coverage) {
+    case Coverage::Checked:
+        line += QStringLiteral("checked");
+        break;
+    case Coverage::NotCheckedYet:
+        line += QStringLiteral("not checked yet");
+        break;
+    case Coverage::NotCheckable:
+        line += QStringLiteral("not checkable: ") + rule.reason;
+        break;
+    }
+    if (rule.set == RuleSet::Own)
+        line += QStringLiteral("\tour own");
+    return line;
+}
+
 } // namespace
 
 std::optional<Invocation> parseArguments(const QStringList &arguments, QString *error)
@@ -141,8 +160,8 @@ int run(const Invocation &invocation, const RunServices &services)
     if (invocation.form == Invocation::Form::Maker)
         return runMaker(invocation, services);
     if (invocation.form == Invocation::Form::Rules) {
-        for (const QString &rule : knownRules())
-            services.out << rule << '\n';
+        for (const KnownRule &rule : knownRules())
+            services.out << ruleLine(rule) << '\n';
         services.out.flush();
         return ExitValid;
     }

@@ -4,7 +4,10 @@
 //   quillmark-validate [--xrechnung] [--format text|json] FILE...
 //     prints each file's findings and its verdict line on standard output;
 //   quillmark-validate --rules
-//     prints the identifier of every rule it checks, one a line;
+//     prints every rule of the official rule sets, then those of our own
+//     (rules.h), one a line: the id, a tab and "checked", "not checked yet"
+//     or "not checkable: <reason>", and for one of our own a tab and "our
+//     own";
 //   quillmark-validate -mode MODE -infile FILE
 //     the maker's form, as the XRechnung flow calls it: validates with the
 //     XRechnung rules (an XML file; a hybrid PDF only when its document names

@@ -8,12 +8,14 @@
 namespace validator
 {
 
-enum class Severity { Fatal, Warning };
+// A rule's flag as its rule set gives it, and so the weight of its findings:
+// only a fatal finding makes a document invalid.
+enum class Severity { Fatal, Warning, Information };
 
 struct Finding {
-    // The rule's identifier as its standard names it ("BR-02", "BR-CO-15",
-    // "BR-DE-15"); "CII-D16B" for what the Cross Industry Invoice schema
-    // rejects.
+    // The rule's identifier as its rule set spells it ("BR-02", "BR-CO-04",
+    // "BR-DE-2"); "CII-D16B" for what the Cross Industry Invoice schema
+    // rejects (rules.h lists them all).
     QString rule;
     Severity severity = Severity::Fatal;
     // The element the finding concerns, as a path of qualified names from

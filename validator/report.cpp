@@ -16,12 +16,9 @@ namespace
 
 qsizetype warningCount(const Validation &validation)
 {
-    return validation.findings.size() - validation.fatalCount();
-}
-
-QString severityName(Severity severity)
-{
-    return severity == Severity::Fatal ? QStringLiteral("fatal") : QStringLiteral("warning");
+    return std::count_if(
+        validation.findings.begin(), validation.findings.end(),
+        [](const Finding &finding) { return finding.severity == Severity::Warning; });
 }
 
 // Texts of the HTML report in English and German.
@@ -41,6 +38,7 @@ struct Words {
     const char *cell;
     const char *fatalWord;
     const char *warningWord;
+    const char *informationWord;
     const char *cellOnSheet; // %1 cells, %2 sheet
     const char *none;
 };
@@ -60,6 +58,7 @@ const Words English{"E-invoice validation report",
                     "Cell to fix",
                     "fatal",
                     "warning",
+                    "information",
                     "%1 on sheet \"%2\"",
                     "No findings."};
 
@@ -78,6 +77,7 @@ const Words German{"Prüfbericht E-Rechnung",
                    "Zu korrigierende Zelle",
                    "schwerwiegend",
                    "Warnung",
+                   "Hinweis",
                    "%1 auf Blatt „%2“",
                    "Keine Befunde."};
 
@@ -87,6 +87,19 @@ QString tr(const char *text)
 }
 
 } // namespace
+
+QString severityName(Severity severity)
+{
+    switch (severity) {
+    case Severity::Fatal:
+        return QStringLiteral("fatal");
+    case Severity::Warning:
+        return QStringLiteral("warning");
+    case Severity::Information:
+        return QStringLiteral("information");
+    }
+    return QString();
+}
 
 QString printable(const QString &text)
 {
@@ -168,7 +181,8 @@ QString htmlReport(const QString &file, const Validation &validation, const QLoc
     html += QStringLiteral(
         "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
         "td,th{border:1px solid #999;padding:4px 8px;text-align:left;vertical-align:top}"
-        ".fatal{color:#a00}.warning{color:#850}.valid{color:#070}code{font-size:90%}</style>\n"
+        ".fatal{color:#a00}.warning{color:#850}.information{color:#555}.valid{color:#070}"
+        "code{font-size:90%}</style>\n"
         "</head>\n<body>\n");
     html += QStringLiteral("<h1>%1</h1>\n").arg(tr(w.title).toHtmlEscaped());
     html +=
@@ -196,17 +210,17 @@ QString htmlReport(const QString &file, const Validation &validation, const QLoc
                                "<th>%5</th></tr>\n")
                     .arg(tr(w.severity), tr(w.rule), tr(w.message), tr(w.element), tr(w.cell));
         for (const Finding &finding : validation.findings) {
-            const bool isFatal = finding.severity == Severity::Fatal;
+            const char *word = finding.severity == Severity::Fatal     ? w.fatalWord
+                               : finding.severity == Severity::Warning ? w.warningWord
+                                                                       : w.informationWord;
             const QString cell =
                 finding.cells.isEmpty()
                     ? QString()
                     : tr(w.cellOnSheet).arg(finding.cells, finding.sheet).toHtmlEscaped();
-            html +=
-                QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td>%4</td>"
-                               "<td><code>%5</code></td><td>%6</td></tr>\n")
-                    .arg(isFatal ? QStringLiteral("fatal") : QStringLiteral("warning"),
-                         tr(isFatal ? w.fatalWord : w.warningWord), finding.rule.toHtmlEscaped(),
-                         finding.message.toHtmlEscaped(), finding.path.toHtmlEscaped(), cell);
+            html += QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td>%4</td>"
+                                   "<td><code>%5</code></td><td>%6</td></tr>\n")
+                        .arg(severityName(finding.severity), tr(word), finding.rule.toHtmlEscaped(),
+                             finding.message.toHtmlEscaped(), finding.path.toHtmlEscaped(), cell);
         }
         html += QStringLiteral("</table>\n");
     }

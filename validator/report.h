@@ -12,6 +12,9 @@
 namespace validator
 {
 
+// "fatal", "warning" or "information", as the rule sets flag their rules.
+QString severityName(Severity severity);
+
 // The text as it may stand in a line of plain output: the backslash and
 // every control character (C0 and C1 controls, DEL, the Unicode line and
 // paragraph separators) become visible escapes ("\\", "\n", "\t", "\r",
@@ -22,8 +25,8 @@ QString printable(const QString &text);
 
 // The findings of one file, one a line ("fatal BR-02 <path>: <message>",
 // with "(Invoice!J21)" behind when a cell is known), then its verdict line
-// ("<file>: valid, 0 fatal, 1 warning" or "<file>: invalid, ..."); every
-// field printable.
+// ("<file>: valid, 0 fatal, 1 warning" or "<file>: invalid, ...", findings
+// flagged information listed but not counted); every field printable.
 QString textReport(const QString &file, const Validation &validation);
 
 // The findings of one file as a JSON object: file, valid, xrechnung and the

@@ -2,28 +2,54 @@
 
 // The business rules of EN 16931-1 bound to the Cross Industry Invoice
 // syntax (BR-, BR-CO-, BR-DEC-, the VAT category rules BR-S/Z/E/AE/IC/G/O/
-// IG/IP/B- and the code list rules BR-CL-) and the national rules of the
-// German CIUS XRechnung 3.0 (BR-DE-) with the rules it adopts. Amounts are
-// compared exactly (GMP rationals); where a rule rounds, it rounds half
-// away from zero to two decimals.
+// AF/AG- and the code list rules BR-CL-) and the national rules of the
+// German CIUS XRechnung 3.0 (BR-DE-) with the rules it adopts, kept in one
+// registry of every rule the official rule sets hold. Amounts are compared
+// exactly (GMP rationals); where a rule rounds, it rounds half away from
+// zero to two decimals.
 
 #include "ciixml.h"
 #include "finding.h"
 
-#include <QStringList>
+#include <QList>
+#include <QString>
 
 namespace validator
 {
 
-// Appends a finding for every rule the document breaks: the EN 16931 rules,
-// and with xrechnung the XRechnung rules too. Expects a document the
-// structure check found sound.
+// The rule set a rule belongs to: the EN 16931 CII rules, the XRechnung
+// rules with the Peppol rules merged in (both as validator/rulesets/
+// official-rules.tsv lists them), or neither: a rule of our own.
+enum class RuleSet { En16931, XRechnung, Own };
+
+// How far the validator checks a rule.
+enum class Coverage { Checked, NotCheckedYet, NotCheckable };
+
+// One row of the registry.
+struct KnownRule {
+    // As its rule set spells it: "BR-CO-04", "BR-DE-2", "CII-SR-04".
+    QString id;
+    // The rule set's flag, the severity of the rule's findings.
+    Severity severity = Severity::Fatal;
+    RuleSet set = RuleSet::Own;
+    Coverage coverage = Coverage::NotCheckedYet;
+    // Why a program cannot check it; empty unless NotCheckable.
+    QString reason;
+};
+
+// Appends a finding for every rule the document breaks: the checked rules
+// of the registry, those of the XRechnung set only with xrechnung. Expects
+// a document the structure check found sound.
 void checkRules(const CiiXml &xml, bool xrechnung, QList<Finding> &findings);
 
 // Whether the document's guideline identifier (BT-24) names XRechnung.
 bool namesXRechnung(const CiiXml &xml);
 
-// The identifiers of every rule checkRules knows, in table order.
-QStringList knownRules();
+// The registry: every rule of the official sets once, then our own ones
+// (StructureRule, HybridRule and the rules no official set holds), in the
+// same order on every call. checkRules applies the rules marked Checked,
+// except StructureRule and HybridRule, which structure.h and validation.h
+// check.
+const QList<KnownRule> &knownRules();
 
 } // namespace validator

@@ -197,8 +197,7 @@ public:
 private:
     void fail(xmlNodePtr node, const QString &message)
     {
-        m_findings.append(
-            {QStringLiteral("CII-D16B"), Severity::Fatal, m_xml.path(node), message, {}, {}});
+        m_findings.append({StructureRule, Severity::Fatal, m_xml.path(node), message, {}, {}});
     }
 
     bool attributes(xmlNodePtr node, const TypeDecl &type)
@@ -258,7 +257,7 @@ private:
             if (count < declared.min) {
                 const QString expected = m_xml.path(node) + u'/' + declaredName(declared);
                 m_findings.append(
-                    {QStringLiteral("CII-D16B"),
+                    {StructureRule,
                      Severity::Fatal,
                      expected,
                      at < children.size()
@@ -304,7 +303,7 @@ void checkStructure(const CiiXml &xml, QList<Finding> &findings)
     const xmlNodePtr root = xml.root();
     const ChildDecl rootDecl{Namespace::Rsm, "CrossIndustryInvoice", RootType, 1, 1};
     if (!root || !matches(root, rootDecl)) {
-        findings.append({QStringLiteral("CII-D16B"),
+        findings.append({StructureRule,
                          Severity::Fatal,
                          root ? xml.path(root) : QStringLiteral("/"),
                          QStringLiteral("The root element must be rsm:CrossIndustryInvoice."),

@@ -11,11 +11,15 @@
 #include "finding.h"
 
 #include <QList>
+#include <QString>
 
 namespace validator
 {
 
-// Appends one fatal "CII-D16B" finding per fault of the document, in
+// The identifier of the findings on what the schema rejects.
+inline const QString StructureRule = QStringLiteral("CII-D16B");
+
+// Appends one fatal StructureRule finding per fault of the document, in
 // document order. A faulty element's content is not checked further.
 void checkStructure(const CiiXml &xml, QList<Finding> &findings);
 

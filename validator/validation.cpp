@@ -27,7 +27,7 @@ Validation validateDocument(const QByteArray &xml, const ValidationOptions &opti
     QString error;
     const std::unique_ptr<CiiXml> document = CiiXml::parse(xml, &error, options.xpathOperations);
     if (!document) {
-        result.findings.append({QStringLiteral("CII-D16B"),
+        result.findings.append({StructureRule,
                                 Severity::Fatal,
                                 QStringLiteral("/"),
                                 QStringLiteral("The XML reader refuses the file: ") + error,

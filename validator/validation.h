@@ -26,8 +26,8 @@ struct ValidationOptions {
 
 // Validates a Cross Industry Invoice document given as its bytes. Bytes
 // that cii::readXml refuses (not well-formed, a DOCTYPE, nested deeper or
-// larger than its bounds) give one fatal "CII-D16B" finding with the
-// reader's reason ("The XML reader refuses the file: ..."). When the
+// larger than its bounds) give one fatal StructureRule finding (structure.h)
+// with the reader's reason ("The XML reader refuses the file: ..."). When the
 // structure check finds faults, only those are reported: the business rules
 // assume a sound structure. Findings on elements this tool's document writer
 // fills from the workbook carry the cell to fix when the document is one of

@@ -2,6 +2,7 @@
 // file.
 
 #include "documents.h"
+#include "officialrules.h"
 #include "testinvoice.h"
 
 #include <commandline.h>
@@ -15,6 +16,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -200,20 +204,62 @@ TEST(CommandLine, exitsWithTheVerdictOfAllFiles)
     EXPECT_TRUE(run.out.contains(QStringLiteral("(Invoice!E24)")));
 }
 
-TEST(CommandLine, listsTheRulesItChecksOnceEach)
+TEST(CommandLine, listsEveryOfficialRuleOnceThenOurOwnWithHowFarEachIsChecked)
 {
     QString error;
     EXPECT_FALSE(
         validator::parseArguments({QStringLiteral("--rules"), QStringLiteral("a.xml")}, &error));
     const Outcome outcome = runWith({QStringLiteral("--rules")});
     EXPECT_EQ(outcome.exitCode, validator::ExitValid);
-    QStringList rules = outcome.out.split(u'\n', Qt::SkipEmptyParts);
-    for (const char *rule : {"BR-01", "BR-CO-17", "BR-DEC-23", "BR-S-08", "BR-IC-12", "BR-CL-23",
-                             "BR-DE-15", "BR-DE-23-a", "PEPPOL-EN16931-R020"})
-        EXPECT_TRUE(rules.contains(QLatin1String(rule))) << rule;
-    const qsizetype listed = rules.size();
-    rules.removeDuplicates();
-    EXPECT_EQ(rules.size(), listed);
+    EXPECT_EQ(outcome.err, QString());
+
+    static const QRegularExpression coverage(
+        QStringLiteral("^(checked|not checked yet|not checkable: \\S.*)$"));
+    QMap<QString, QString> listed; // id -> coverage
+    QStringList official;
+    QStringList own;
+    for (const QString &line : outcome.out.split(u'\n', Qt::SkipEmptyParts)) {
+        SCOPED_TRACE(line.toStdString());
+        const QStringList fields = line.split(u'\t');
+        EXPECT_TRUE(coverage.match(fields.value(1)).hasMatch());
+        EXPECT_FALSE(listed.contains(fields.value(0))) << "listed twice";
+        listed.insert(fields.value(0), fields.value(1));
+        if (fields.size() == 3 && fields.at(2) == u"our own") {
+            own.append(fields.at(0));
+        } else {
+            EXPECT_EQ(fields.size(), 2);
+            EXPECT_TRUE(own.isEmpty()) << "an official rule after our own";
+            official.append(fields.value(0));
+        }
+    }
+    QSet<QString> expected;
+    for (const OfficialRule &rule : officialRules())
+        expected.insert(rule.id);
+    const QSet<QString> listedOfficial(official.begin(), official.end());
+    QStringList missing = (expected - listedOfficial).values();
+    QStringList unknown = (listedOfficial - expected).values();
+    missing.sort();
+    unknown.sort();
+    EXPECT_EQ(missing, QStringList()) << "official rules not listed";
+    EXPECT_EQ(unknown, QStringList()) << "listed as official, but no official set holds them";
+    own.sort();
+    // The schema's and the hybrid's findings, and the rules of EN 16931 and
+    // Peppol that the official CII sets leave out.
+    EXPECT_EQ(own,
+              QStringList({QStringLiteral("BR-66"), QStringLiteral("BR-67"),
+                           QStringLiteral("BR-CO-25"), QStringLiteral("CII-D16B"),
+                           QStringLiteral("FACTUR-X"), QStringLiteral("PEPPOL-EN16931-F001")}));
+    const struct {
+        const char *id;
+        const char *coverage;
+    } cases[] = {{"BR-CO-04", "checked"},
+                 {"BR-AF-08", "checked"},
+                 {"BR-DE-2", "checked"},
+                 {"BR-CL-07", "not checked yet"},
+                 {"CII-SR-001", "not checked yet"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(listed.value(QLatin1String(c.id)), QString::fromLatin1(c.coverage)) << c.id;
+    EXPECT_TRUE(listed.value(QStringLiteral("BR-CO-05")).startsWith(u"not checkable: "));
 }
 
 TEST(CommandLine, writesJsonThatProgramsRead)

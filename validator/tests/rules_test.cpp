@@ -258,7 +258,7 @@ TEST(BrokenDocuments, eachShowsTheRulesItBreaksAndNoOther)
         {"VAT identifier without a country",
          [](TestInvoice &i) { i.buyerVatId = qs("123456"); },
          {},
-         {qs("BR-CO-9")}},
+         {qs("BR-CO-09")}},
         {"three decimals in the paid amount",
          nullptr,
          {{"<ram:TotalPrepaidAmount>0.00", "<ram:TotalPrepaidAmount>0.000"}},

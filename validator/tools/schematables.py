@@ -3,7 +3,8 @@
 for structure.cpp: element names, order and cardinality of every complex
 type, and the lexical type and fixed values of every attribute.
 
-usage: schematables.py SCHEMA_DIR > ../schematables.inc
+usage: schematables.py [SCHEMA_DIR] > ../schematables.inc
+SCHEMA_DIR defaults to cii-schema/ beside this script, the project's copy.
 """
 import sys
 import xml.etree.ElementTree as ET
@@ -22,7 +23,8 @@ BUILTIN = {
     "boolean": "Boolean", "anyURI": "AnyUri",
 }
 
-roots = {p: ET.parse(Path(sys.argv[1]) / f).getroot() for p, f in FILES.items()}
+schema_dir = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent / "cii-schema"
+roots = {p: ET.parse(schema_dir / f).getroot() for p, f in FILES.items()}
 simple = {}   # (prefix, name) -> element
 complex_ = {}
 for p, root in roots.items():

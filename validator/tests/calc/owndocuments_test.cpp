@@ -67,7 +67,7 @@ TEST_F(OwnDocuments, theEmptyTemplateNamesTheCellsToFill)
                               QStringLiteral("BR-02 Invoice!E21"),
                               QStringLiteral("BR-07 Invoice!B9"),
                               QStringLiteral("BR-25 MoreInvoicePositions!E5"),
-                              QStringLiteral("BR-CO-9 Invoice!K23"),
+                              QStringLiteral("BR-CO-09 Invoice!K23"),
                               QStringLiteral("BR-DE-8 Invoice!C12"),
                               QStringLiteral("BR-DE-9 Invoice!B12"),
                               QStringLiteral("PEPPOL-EN16931-R010 Invoice!H24"),
