@@ -1232,10 +1232,19 @@ const Rule XRechnungRules[] = {
      "Seller electronic address MUST be provided"},
 };
 
-// Dates as the CII binding writes them: a warning of our own, as neither
-// official set holds the rule (the Peppol rules merged into XRechnung leave
-// it out).
+// Dates as the CII binding writes them. CII-DT-097 asks only for the form
+// (a month 01 to 12, a day 01 to 31), not for a day the calendar has.
+// PEPPOL-EN16931-F001 is a warning of our own, as neither official set holds
+// the rule (the Peppol rules merged into XRechnung leave it out).
 const Rule DateRules[] = {
+    {"CII-DT-097", Fatal, En16931, "//udt:DateTimeString[@format = '102']", nullptr,
+     [](const CiiXml &, xmlNodePtr n) {
+         static const QRegularExpression form(
+             QStringLiteral("^\\d{4}(1[0-2]|0[1-9])(3[01]|[12][0-9]|0[1-9])$"),
+             QRegularExpression::UseUnicodePropertiesOption);
+         return form.match(CiiXml::text(n)).hasMatch();
+     },
+     "Date time string with format attribute 102 shall be YYYYMMDD."},
     {"PEPPOL-EN16931-F001", Warning, Own, "//udt:DateTimeString", nullptr,
      [](const CiiXml &x, xmlNodePtr n) {
          static const QRegularExpression digits(QStringLiteral("^[0-9]{8}$"));

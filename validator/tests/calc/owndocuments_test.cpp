@@ -60,8 +60,8 @@ TEST_F(OwnDocuments, theEmptyTemplateNamesTheCellsToFill)
     }
     fatal.sort();
     // The template's seller is filled in; the buyer, the invoice number
-    // (stamped only when the tool opens the template) and the position are
-    // not.
+    // (stamped only when the tool opens the template), the position and the
+    // two dates the document writes as "No date found" are not.
     EXPECT_EQ(fatal.join(u'\n').toStdString(),
               QStringList({
                               QStringLiteral("BR-02 Invoice!E21"),
@@ -70,6 +70,8 @@ TEST_F(OwnDocuments, theEmptyTemplateNamesTheCellsToFill)
                               QStringLiteral("BR-CO-09 Invoice!K23"),
                               QStringLiteral("BR-DE-8 Invoice!C12"),
                               QStringLiteral("BR-DE-9 Invoice!B12"),
+                              QStringLiteral("CII-DT-097 Invoice!B42"),
+                              QStringLiteral("CII-DT-097 Invoice!J22"),
                               QStringLiteral("PEPPOL-EN16931-R010 Invoice!H24"),
                           })
                   .join(u'\n')
