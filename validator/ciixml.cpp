@@ -4,6 +4,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <new>
 #include <string_view>
@@ -72,7 +73,248 @@ struct XPathObjectFree {
     void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
 };
 
+// A path of child steps from the context node. Each step selects the
+// element children of one name, or at the end of the path the attribute of
+// one name, that meet all its predicates; a predicate holds when one of its
+// alternatives does, and an alternative when its path selects a node (whose
+// string value equals the literal, when it has one).
+struct Step;
+struct StepPath {
+    std::vector<Step> steps;
+};
+struct Alternative {
+    StepPath path;
+    std::optional<std::string> literal;
+};
+struct Step {
+    bool attribute = false;
+    // The namespace of an element step; nullptr for no namespace.
+    const char *uri = nullptr;
+    std::string local;
+    std::vector<std::vector<Alternative>> predicates;
+};
+
+// Reads the expressions CiiXml::nodes walks itself; nullopt for any other,
+// which libxml2 evaluates, or refuses with its reason.
+class StepPathReader
+{
+public:
+    explicit StepPathReader(std::string_view text) : m_text(text) {}
+
+    // The path and whether it starts at the root.
+    std::optional<std::pair<StepPath, bool>> read()
+    {
+        const bool absolute = take('/');
+        std::optional<StepPath> path = readPath(true);
+        if (!path || m_at != m_text.size())
+            return std::nullopt;
+        return std::pair{std::move(*path), absolute};
+    }
+
+private:
+    std::optional<StepPath> readPath(bool withPredicates)
+    {
+        StepPath path;
+        do {
+            if (!path.steps.empty() && path.steps.back().attribute)
+                return std::nullopt;
+            std::optional<Step> step = readStep(withPredicates);
+            if (!step)
+                return std::nullopt;
+            path.steps.push_back(std::move(*step));
+        } while (take('/'));
+        return path;
+    }
+
+    std::optional<Step> readStep(bool withPredicates)
+    {
+        Step step;
+        step.attribute = take('@');
+        std::string_view first = readName();
+        if (first.empty())
+            return std::nullopt;
+        if (take(':')) {
+            const std::string_view local = readName();
+            const auto ns = std::find_if(std::begin(CiiNamespaces), std::end(CiiNamespaces),
+                                         [&](const CiiNamespace &n) { return n.prefix == first; });
+            // Attributes of a namespace do not occur in an invoice; an
+            // unknown prefix is libxml2's to refuse.
+            if (local.empty() || step.attribute || ns == std::end(CiiNamespaces))
+                return std::nullopt;
+            step.uri = ns->uri;
+            first = local;
+        }
+        step.local = first;
+        while (withPredicates && take('[')) {
+            std::vector<Alternative> alternatives;
+            do {
+                std::optional<StepPath> path = readPath(false);
+                if (!path)
+                    return std::nullopt;
+                Alternative alternative{std::move(*path), std::nullopt};
+                skipSpace();
+                if (take('=')) {
+                    skipSpace();
+                    alternative.literal = readLiteral();
+                    if (!alternative.literal)
+                        return std::nullopt;
+                }
+                alternatives.push_back(std::move(alternative));
+                skipSpace();
+            } while (takeWord("or "));
+            if (!take(']'))
+                return std::nullopt;
+            step.predicates.push_back(std::move(alternatives));
+        }
+        return step;
+    }
+
+    std::string_view readName()
+    {
+        // A name starts with a letter or "_"; digits, "-" and "." may follow.
+        const std::size_t begin = m_at;
+        const auto nameCharacter = [&](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) || c == '_' ||
+                   (m_at > begin &&
+                    (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.'));
+        };
+        while (m_at < m_text.size() && nameCharacter(m_text[m_at]))
+            ++m_at;
+        return m_text.substr(begin, m_at - begin);
+    }
+
+    std::optional<std::string> readLiteral()
+    {
+        if (m_at >= m_text.size() || (m_text[m_at] != '\'' && m_text[m_at] != '"'))
+            return std::nullopt;
+        const char quote = m_text[m_at++];
+        const std::size_t end = m_text.find(quote, m_at);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        std::string literal(m_text.substr(m_at, end - m_at));
+        m_at = end + 1;
+        return literal;
+    }
+
+    bool take(char c)
+    {
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    bool takeWord(std::string_view word)
+    {
+        if (m_text.substr(m_at, word.size()) != word)
+            return false;
+        m_at += word.size();
+        skipSpace();
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (m_at < m_text.size() && m_text[m_at] == ' ')
+            ++m_at;
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
+// Walks step paths, counting the nodes it visits against a bound.
+class Walker
+{
+public:
+    Walker(unsigned long limit, const char *xpath) : m_limit(limit), m_xpath(xpath) {}
+
+    // The nodes the path selects from the contexts, in document order: all
+    // nodes one path selects lie at one depth below contexts of one depth,
+    // so no two are the same or one inside the other.
+    void select(const StepPath &path, std::vector<xmlNodePtr> contexts,
+                std::vector<xmlNodePtr> &selected)
+    {
+        for (std::size_t s = 0; s < path.steps.size() && !contexts.empty(); ++s) {
+            std::vector<xmlNodePtr> next;
+            for (xmlNodePtr context : contexts)
+                children(path.steps[s], context, next);
+            contexts = std::move(next);
+        }
+        selected.insert(selected.end(), contexts.begin(), contexts.end());
+    }
+
+private:
+    void children(const Step &step, xmlNodePtr context, std::vector<xmlNodePtr> &next)
+    {
+        if (step.attribute) {
+            if (context->type != XML_ELEMENT_NODE)
+                return;
+            for (xmlAttrPtr attribute = context->properties; attribute;
+                 attribute = attribute->next) {
+                visit();
+                if (!attribute->ns && view(attribute->name) == step.local)
+                    next.push_back(reinterpret_cast<xmlNodePtr>(attribute));
+            }
+            return;
+        }
+        for (xmlNodePtr child = context->children; child; child = child->next) {
+            visit();
+            if (child->type == XML_ELEMENT_NODE && view(child->name) == step.local &&
+                (step.uri ? child->ns && view(child->ns->href) == step.uri : !child->ns) &&
+                meets(step, child))
+                next.push_back(child);
+        }
+    }
+
+    bool meets(const Step &step, xmlNodePtr node)
+    {
+        return std::all_of(step.predicates.begin(), step.predicates.end(), [&](const auto &any) {
+            return std::any_of(any.begin(), any.end(), [&](const Alternative &alternative) {
+                std::vector<xmlNodePtr> found;
+                select(alternative.path, {node}, found);
+                return alternative.literal ? std::any_of(found.begin(), found.end(),
+                                                         [&](xmlNodePtr n) {
+                                                             return equals(n, *alternative.literal);
+                                                         })
+                                           : !found.empty();
+            });
+        });
+    }
+
+    static bool equals(xmlNodePtr node, const std::string &literal)
+    {
+        xmlChar *content = xmlNodeGetContent(node);
+        const bool equal = view(content) == literal;
+        xmlFree(content);
+        return equal;
+    }
+
+    void visit()
+    {
+        if (++m_visited > m_limit)
+            throw CheckError(QStringLiteral("cannot evaluate the XPath expression \"%1\": "
+                                            "Operation limit exceeded")
+                                 .arg(QString::fromUtf8(m_xpath)));
+    }
+
+    unsigned long m_limit;
+    const char *m_xpath;
+    unsigned long m_visited = 0;
+};
+
 } // namespace
+
+struct CiiXml::Compiled {
+    std::optional<std::pair<StepPath, bool>> walk;
+    // What a walk from the root selected, once it has: the document does not
+    // change, and rules asked of each line item look up the header often.
+    mutable std::optional<QList<xmlNodePtr>> fromRoot;
+    xmlXPathCompExprPtr expression = nullptr;
+
+    ~Compiled() { xmlXPathFreeCompExpr(expression); }
+};
 
 CiiXml::CiiXml(cii::XmlDocument document, unsigned long xpathOperations)
     : m_document(std::move(document)), m_context(xmlXPathNewContext(m_document.get())),
@@ -85,8 +327,6 @@ CiiXml::CiiXml(cii::XmlDocument document, unsigned long xpathOperations)
 
 CiiXml::~CiiXml()
 {
-    for (auto &[text, compiled] : m_compiled)
-        xmlXPathFreeCompExpr(compiled);
     xmlXPathFreeContext(m_context);
 }
 
@@ -108,26 +348,54 @@ xmlNodePtr CiiXml::root() const
     return xmlDocGetRootElement(m_document.get());
 }
 
-QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
+const CiiXml::Compiled &CiiXml::compiled(const char *xpath) const
 {
-    const XmlErrors errors;
     auto found = m_compiled.find(xpath);
-    if (found == m_compiled.end()) {
-        xmlXPathCompExprPtr compiled =
+    if (found != m_compiled.end())
+        return *found->second;
+    auto compiled = std::make_unique<Compiled>();
+    compiled->walk = StepPathReader(xpath).read();
+    if (!compiled->walk) {
+        const XmlErrors errors;
+        compiled->expression =
             xmlXPathCtxtCompile(m_context, reinterpret_cast<const xmlChar *>(xpath));
-        if (!compiled)
+        if (!compiled->expression)
             throw CheckError(
                 QStringLiteral("libxml2 cannot compile the XPath expression \"%1\": %2")
                     .arg(QString::fromUtf8(xpath),
                          errors.first(QStringLiteral("no reason given"))));
-        found = m_compiled.emplace(xpath, compiled).first;
     }
-    m_context->node = context ? context : reinterpret_cast<xmlNodePtr>(m_document.get());
+    return *m_compiled.emplace(xpath, std::move(compiled)).first->second;
+}
+
+QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
+{
+    return evaluate(compiled(xpath), context, xpath);
+}
+
+QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
+                                   const char *xpath) const
+{
+    const xmlNodePtr document = reinterpret_cast<xmlNodePtr>(m_document.get());
+    if (compiled.walk) {
+        const auto &[path, absolute] = *compiled.walk;
+        const bool fromRoot = absolute || !context;
+        if (fromRoot && compiled.fromRoot)
+            return *compiled.fromRoot;
+        std::vector<xmlNodePtr> selected;
+        Walker(m_xpathOperations, xpath).select(path, {fromRoot ? document : context}, selected);
+        QList<xmlNodePtr> result(selected.begin(), selected.end());
+        if (fromRoot)
+            compiled.fromRoot = result;
+        return result;
+    }
+    const XmlErrors errors;
+    m_context->node = context ? context : document;
     m_context->opLimit = m_xpathOperations;
     m_context->opCount = 0;
     xmlResetError(&m_context->lastError);
     const std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
-        xmlXPathCompiledEval(found->second, m_context));
+        xmlXPathCompiledEval(compiled.expression, m_context));
     // A result with an error beside it is no more to be trusted than none.
     if (!object || m_context->lastError.code != XML_ERR_OK || object->type != XPATH_NODESET)
         throw CheckError(QStringLiteral("libxml2 cannot evaluate the XPath expression \"%1\": %2")

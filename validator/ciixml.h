@@ -71,7 +71,13 @@ public:
     // The nodes the XPath 1.0 expression selects from the context node, in
     // document order; an expression starting with "/" from the root. The
     // expression is compiled once per address of its text, so it must be a
-    // string of static duration. Throws CheckError when libxml2 cannot
+    // string of static duration. A path of child steps, each an element of
+    // the four prefixes or at its end an attribute, each step with
+    // predicates that test a path of the same kind for being there or for
+    // one of its nodes being equal to a literal ("a:B[c:D/@e='x' or
+    // c:F]/@g"), is walked here, in time linear in the nodes it visits;
+    // anything else libxml2 evaluates. Either way at most xpathOperations
+    // nodes are visited (CiiXml::parse). Throws CheckError when libxml2 cannot
     // compile the expression, cannot evaluate it (an unknown prefix or
     // function, its node-set limit, the operation limit, memory) or gives
     // no node set; so do the queries below. libxml2's messages on the way
@@ -112,7 +118,13 @@ private:
     cii::XmlDocument m_document;
     xmlXPathContextPtr m_context;
     unsigned long m_xpathOperations;
-    mutable std::unordered_map<const char *, xmlXPathCompExprPtr> m_compiled;
+    // An expression as nodes() runs it: a walk or libxml2's compiled form.
+    struct Compiled;
+    const Compiled &compiled(const char *xpath) const;
+    QList<xmlNodePtr> evaluate(const Compiled &compiled, xmlNodePtr context,
+                               const char *xpath) const;
+
+    mutable std::unordered_map<const char *, std::unique_ptr<Compiled>> m_compiled;
     // Each element's position among the siblings of its name, 0 when it has
     // none, for the children of every parent findPositions has seen.
     mutable std::unordered_map<const xmlNode *, qsizetype> m_positions;

@@ -1,0 +1,106 @@
+// The paths CiiXml walks itself select what libxml2 selects.
+
+#include "testinvoice.h"
+
+#include <ciixml.h>
+
+#include <libxml/xpathInternals.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using validator::CiiXml;
+
+// What libxml2 itself selects for the expression.
+QList<xmlNodePtr> libxml2Selects(xmlNodePtr context, const char *xpath)
+{
+    xmlXPathContextPtr xpathContext = xmlXPathNewContext(context->doc);
+    for (const validator::CiiNamespace &ns : validator::CiiNamespaces)
+        xmlXPathRegisterNs(xpathContext, reinterpret_cast<const xmlChar *>(ns.prefix),
+                           reinterpret_cast<const xmlChar *>(ns.uri));
+    xpathContext->node = context;
+    xmlXPathObjectPtr object =
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(xpath), xpathContext);
+    QList<xmlNodePtr> selected;
+    if (object && object->nodesetval) {
+        for (int i = 0; i < object->nodesetval->nodeNr; ++i)
+            selected.append(object->nodesetval->nodeTab[i]);
+    }
+    xmlXPathFreeObject(object);
+    xmlXPathFreeContext(xpathContext);
+    return selected;
+}
+
+TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
+{
+    validatortest::TestInvoice invoice;
+    invoice.lines = {{}, {QStringLiteral("Z"), QStringLiteral("0"), QStringLiteral("50.00")}, {}};
+    QString error;
+    const std::unique_ptr<CiiXml> xml =
+        CiiXml::parse(validatortest::buildInvoice(invoice).toUtf8(), &error);
+    ASSERT_TRUE(xml) << error.toStdString();
+    const xmlNodePtr root = xml->root();
+    const xmlNodePtr settlement = libxml2Selects(
+        root, "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement")[0];
+
+    const struct {
+        xmlNodePtr context;
+        const char *xpath;
+        qsizetype count;
+    } cases[] = {
+        {root, "/rsm:CrossIndustryInvoice/rsm:ExchangedDocument/ram:ID", 1},
+        {root, "rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem", 3},
+        {root,
+         "rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem/"
+         "ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CategoryCode",
+         3},
+        {settlement, "ram:SpecifiedTradeAllowanceCharge[ram:ChargeIndicator/udt:Indicator='true']",
+         1},
+        {settlement,
+         "ram:SpecifiedTradeAllowanceCharge[ram:ChargeIndicator/udt:Indicator = 'false' or "
+         "ram:ChargeIndicator/udt:Indicator=\"true\"]/ram:ActualAmount",
+         2},
+        {settlement, "ram:ApplicableTradeTax[ram:CategoryCode='Z'][ram:RateApplicablePercent]", 1},
+        {settlement,
+         "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount/"
+         "@currencyID",
+         1},
+        {settlement,
+         "ram:SpecifiedTradeSettlementHeaderMonetarySummation/"
+         "ram:TaxTotalAmount[@currencyID='EUR']",
+         1},
+        // A literal is compared with the whole string value, unnormalised.
+        {settlement, "ram:ApplicableTradeTax[ram:CategoryCode='Z ']", 0},
+        {settlement, "ram:NoSuchElement/ram:ID", 0},
+        {settlement, "ram:ApplicableTradeTax/ram:CategoryCode/@noSuchAttribute", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xpath);
+        const QList<xmlNodePtr> expected = libxml2Selects(c.context, c.xpath);
+        EXPECT_EQ(expected.size(), c.count);
+        EXPECT_EQ(xml->nodes(c.context, c.xpath), expected);
+        // Asked again: a walk from the root is kept, a relative one walked anew.
+        EXPECT_EQ(xml->nodes(c.context, c.xpath), expected);
+    }
+}
+
+TEST(CiiXmlPaths, aWalkStopsAtTheOperationLimit)
+{
+    QString error;
+    const std::unique_ptr<CiiXml> xml =
+        CiiXml::parse(validatortest::buildInvoice({}).toUtf8(), &error, 5);
+    ASSERT_TRUE(xml) << error.toStdString();
+    try {
+        xml->nodes(nullptr,
+                   "/rsm:CrossIndustryInvoice/rsm:SupplyChainTradeTransaction/"
+                   "ram:IncludedSupplyChainTradeLineItem/ram:AssociatedDocumentLineDocument");
+        ADD_FAILURE() << "no CheckError";
+    } catch (const validator::CheckError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Operation limit exceeded")))
+            << error.message().toStdString();
+    }
+}
+
+} // namespace
