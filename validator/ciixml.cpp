@@ -92,7 +92,27 @@ struct Step {
     const char *uri = nullptr;
     std::string local;
     std::vector<std::vector<Alternative>> predicates;
+    // The name as the document's dictionary holds it, which is where the
+    // parser took every element's and attribute's name from: names compare
+    // as pointers. nullptr when no name in the document is local.
+    const xmlChar *interned = nullptr;
+    // The namespace declaration last found to be uri.
+    mutable const xmlNs *declaration = nullptr;
 };
+
+// Takes the names of the path from the document's dictionary.
+void intern(StepPath &path, xmlDictPtr dictionary)
+{
+    for (Step &step : path.steps) {
+        step.interned =
+            xmlDictExists(dictionary, reinterpret_cast<const xmlChar *>(step.local.data()),
+                          int(step.local.size()));
+        for (std::vector<Alternative> &alternatives : step.predicates) {
+            for (Alternative &alternative : alternatives)
+                intern(alternative.path, dictionary);
+        }
+    }
+}
 
 // Reads the expressions CiiXml::nodes walks itself; nullopt for any other,
 // which libxml2 evaluates, or refuses with its reason.
@@ -254,18 +274,29 @@ private:
             for (xmlAttrPtr attribute = context->properties; attribute;
                  attribute = attribute->next) {
                 visit();
-                if (!attribute->ns && view(attribute->name) == step.local)
+                if (!attribute->ns && attribute->name == step.interned)
                     next.push_back(reinterpret_cast<xmlNodePtr>(attribute));
             }
             return;
         }
         for (xmlNodePtr child = context->children; child; child = child->next) {
             visit();
-            if (child->type == XML_ELEMENT_NODE && view(child->name) == step.local &&
-                (step.uri ? child->ns && view(child->ns->href) == step.uri : !child->ns) &&
-                meets(step, child))
+            if (child->type == XML_ELEMENT_NODE && child->name == step.interned &&
+                inNamespace(step, child->ns) && meets(step, child))
                 next.push_back(child);
         }
+    }
+
+    static bool inNamespace(const Step &step, const xmlNs *ns)
+    {
+        if (!step.uri || !ns)
+            return !step.uri && !ns;
+        if (ns == step.declaration)
+            return true;
+        if (view(ns->href) != step.uri)
+            return false;
+        step.declaration = ns;
+        return true;
     }
 
     bool meets(const Step &step, xmlNodePtr node)
@@ -355,7 +386,11 @@ const CiiXml::Compiled &CiiXml::compiled(const char *xpath) const
         return *found->second;
     auto compiled = std::make_unique<Compiled>();
     compiled->walk = StepPathReader(xpath).read();
-    if (!compiled->walk) {
+    if (compiled->walk && !m_document->dict)
+        compiled->walk.reset();
+    if (compiled->walk) {
+        intern(compiled->walk->first, m_document->dict);
+    } else {
         const XmlErrors errors;
         compiled->expression =
             xmlXPathCtxtCompile(m_context, reinterpret_cast<const xmlChar *>(xpath));
@@ -450,6 +485,13 @@ Decimal CiiXml::sum(xmlNodePtr context, const char *xpath) const
 
 QString CiiXml::text(xmlNodePtr node)
 {
+    // An element or attribute of one text node, as nearly all are, is read
+    // in place.
+    const xmlNodePtr only = node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE
+                                ? node->children
+                                : nullptr;
+    if (only && !only->next && only->type == XML_TEXT_NODE)
+        return QString::fromUtf8(reinterpret_cast<const char *>(only->content)).simplified();
     xmlChar *content = xmlNodeGetContent(node);
     const QString raw = QString::fromUtf8(reinterpret_cast<const char *>(content));
     xmlFree(content);

@@ -63,10 +63,27 @@ QString declaredName(const ChildDecl &child)
 
 bool matches(xmlNodePtr node, const ChildDecl &child)
 {
-    return node->ns &&
+    return node->ns && std::strcmp(reinterpret_cast<const char *>(node->name), child.name) == 0 &&
            std::strcmp(reinterpret_cast<const char *>(node->ns->href),
-                       CiiNamespaces[int(child.ns)].uri) == 0 &&
-           std::strcmp(reinterpret_cast<const char *>(node->name), child.name) == 0;
+                       CiiNamespaces[int(child.ns)].uri) == 0;
+}
+
+// Whether the text is XML white space only (space, tab, line feed, carriage
+// return): what the schema lets stand between elements.
+bool isBlank(const xmlChar *text)
+{
+    for (; text && *text; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    }
+    return true;
+}
+
+// Whether text of every form passes the type, so it need not be read.
+bool takesAnyText(Lexical type)
+{
+    return type == Lexical::None || type == Lexical::String || type == Lexical::Token ||
+           type == Lexical::AnyUri;
 }
 
 QString collapsed(const QString &text)
@@ -170,12 +187,14 @@ public:
                     return;
                 }
             }
-            const QString text = CiiXml::text(node);
+            if (takesAnyText(type.text))
+                return;
             xmlChar *content = xmlNodeGetContent(node);
             const QString raw = QString::fromUtf8(reinterpret_cast<const char *>(content));
             xmlFree(content);
             if (!lexicalOk(type.text, raw))
-                fail(node, QStringLiteral("\"%1\" is not %2.").arg(text, lexicalName(type.text)));
+                fail(node, QStringLiteral("\"%1\" is not %2.")
+                               .arg(CiiXml::text(node), lexicalName(type.text)));
             return;
         }
         QList<xmlNodePtr> children;
@@ -183,7 +202,7 @@ public:
             if (child->type == XML_ELEMENT_NODE) {
                 children.append(child);
             } else if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
-                       !CiiXml::text(child).isEmpty()) {
+                       !isBlank(child->content)) {
                 fail(node, QStringLiteral("Text is not allowed in this element."));
                 return;
             }
@@ -222,6 +241,8 @@ private:
                 fail(asNode, QStringLiteral("This attribute is not allowed."));
                 return false;
             }
+            if (takesAnyText(declared->type) && !declared->fixed)
+                continue;
             const QString value = CiiXml::text(asNode);
             if (!lexicalOk(declared->type, value)) {
                 fail(asNode,
