@@ -73,7 +73,8 @@ struct XPathObjectFree {
     void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
 };
 
-// A path of child steps from the context node. Each step selects the
+// A path of child steps from the context node, or from the root with its
+// first step asked of every element below the root ("//"). Each step selects the
 // element children of one name, or at the end of the path the attribute of
 // one name, that meet all its predicates; a predicate holds when one of its
 // alternatives does, and an alternative when its path selects a node (whose
@@ -81,6 +82,7 @@ struct XPathObjectFree {
 struct Step;
 struct StepPath {
     std::vector<Step> steps;
+    bool descendants = false;
 };
 struct Alternative {
     StepPath path;
@@ -125,9 +127,11 @@ public:
     std::optional<std::pair<StepPath, bool>> read()
     {
         const bool absolute = take('/');
+        const bool descendants = absolute && take('/');
         std::optional<StepPath> path = readPath(true);
         if (!path || m_at != m_text.size())
             return std::nullopt;
+        path->descendants = descendants;
         return std::pair{std::move(*path), absolute};
     }
 
@@ -254,9 +258,9 @@ public:
     // nodes one path selects lie at one depth below contexts of one depth,
     // so no two are the same or one inside the other.
     void select(const StepPath &path, std::vector<xmlNodePtr> contexts,
-                std::vector<xmlNodePtr> &selected)
+                std::vector<xmlNodePtr> &selected, std::size_t from = 0)
     {
-        for (std::size_t s = 0; s < path.steps.size() && !contexts.empty(); ++s) {
+        for (std::size_t s = from; s < path.steps.size() && !contexts.empty(); ++s) {
             std::vector<xmlNodePtr> next;
             for (xmlNodePtr context : contexts)
                 children(path.steps[s], context, next);
@@ -265,26 +269,70 @@ public:
         selected.insert(selected.end(), contexts.begin(), contexts.end());
     }
 
+    // The same for a path whose first step is asked of every element below
+    // the document node. Its nodes come in document order too, unless one
+    // node the first step selects lies inside another: then the path's nodes
+    // are put in that order.
+    // selected starts empty.
+    void selectBelow(const StepPath &path, xmlNodePtr document, std::vector<xmlNodePtr> &selected)
+    {
+        std::vector<xmlNodePtr> first;
+        bool nested = false;
+        descend(path.steps[0], document, false, first, nested);
+        select(path, std::move(first), selected, 1);
+        if (nested && path.steps.size() > 1)
+            std::sort(selected.begin(), selected.end(),
+                      [](xmlNodePtr a, xmlNodePtr b) { return xmlXPathCmpNodes(a, b) == 1; });
+    }
+
 private:
     void children(const Step &step, xmlNodePtr context, std::vector<xmlNodePtr> &next)
     {
         if (step.attribute) {
-            if (context->type != XML_ELEMENT_NODE)
-                return;
-            for (xmlAttrPtr attribute = context->properties; attribute;
-                 attribute = attribute->next) {
-                visit();
-                if (!attribute->ns && attribute->name == step.interned)
-                    next.push_back(reinterpret_cast<xmlNodePtr>(attribute));
-            }
+            attributesOf(step, context, next);
             return;
         }
         for (xmlNodePtr child = context->children; child; child = child->next) {
             visit();
-            if (child->type == XML_ELEMENT_NODE && child->name == step.interned &&
-                inNamespace(step, child->ns) && meets(step, child))
+            if (matches(step, child))
                 next.push_back(child);
         }
+    }
+
+    // Every element below node, in document order: its attributes the step
+    // selects, or itself when the step selects it.
+    void descend(const Step &step, xmlNodePtr node, bool insideMatch,
+                 std::vector<xmlNodePtr> &found, bool &nested)
+    {
+        for (xmlNodePtr child = node->children; child; child = child->next) {
+            visit();
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            const bool match = !step.attribute && matches(step, child);
+            if (step.attribute)
+                attributesOf(step, child, found);
+            else if (match)
+                found.push_back(child);
+            nested = nested || (match && insideMatch);
+            descend(step, child, insideMatch || match, found, nested);
+        }
+    }
+
+    void attributesOf(const Step &step, xmlNodePtr element, std::vector<xmlNodePtr> &found)
+    {
+        if (element->type != XML_ELEMENT_NODE)
+            return;
+        for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next) {
+            visit();
+            if (!attribute->ns && attribute->name == step.interned)
+                found.push_back(reinterpret_cast<xmlNodePtr>(attribute));
+        }
+    }
+
+    bool matches(const Step &step, xmlNodePtr node)
+    {
+        return node->type == XML_ELEMENT_NODE && node->name == step.interned &&
+               inNamespace(step, node->ns) && meets(step, node);
     }
 
     static bool inNamespace(const Step &step, const xmlNs *ns)
@@ -418,7 +466,11 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
         if (fromRoot && compiled.fromRoot)
             return *compiled.fromRoot;
         std::vector<xmlNodePtr> selected;
-        Walker(m_xpathOperations, xpath).select(path, {fromRoot ? document : context}, selected);
+        Walker walker(m_xpathOperations, xpath);
+        if (path.descendants)
+            walker.selectBelow(path, document, selected);
+        else
+            walker.select(path, {fromRoot ? document : context}, selected);
         QList<xmlNodePtr> result(selected.begin(), selected.end());
         if (fromRoot)
             compiled.fromRoot = result;

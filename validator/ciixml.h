@@ -71,7 +71,8 @@ public:
     // The nodes the XPath 1.0 expression selects from the context node, in
     // document order; an expression starting with "/" from the root. The
     // expression is compiled once per address of its text, so it must be a
-    // string of static duration. A path of child steps, each an element of
+    // string of static duration. A path of child steps (after "//", the
+    // first step is asked of every element), each an element of
     // the four prefixes or at its end an attribute, each step with
     // predicates that test a path of the same kind for being there or for
     // one of its nodes being equal to a literal ("a:B[c:D/@e='x' or

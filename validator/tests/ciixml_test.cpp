@@ -74,6 +74,10 @@ TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
         // A literal is compared with the whole string value, unnormalised.
         {settlement, "ram:ApplicableTradeTax[ram:CategoryCode='Z ']", 0},
         {settlement, "ram:NoSuchElement/ram:ID", 0},
+        {settlement, "//udt:DateTimeString[@format = '102']", 3},
+        {settlement, "//@currencyID", 1},
+        {settlement, "//ram:ApplicableTradeTax/ram:CategoryCode", 5},
+        {settlement, "//ram:PostalTradeAddress/ram:CountryID", 2},
         {settlement, "ram:ApplicableTradeTax/ram:CategoryCode/@noSuchAttribute", 0},
     };
     for (const auto &c : cases) {
@@ -83,6 +87,25 @@ TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
         EXPECT_EQ(xml->nodes(c.context, c.xpath), expected);
         // Asked again: a walk from the root is kept, a relative one walked anew.
         EXPECT_EQ(xml->nodes(c.context, c.xpath), expected);
+    }
+}
+
+// Elements of one name inside each other: the children of the outer one
+// come before and after those of the inner one.
+TEST(CiiXmlPaths, aWalkBelowTheRootKeepsDocumentOrderWhereElementsNest)
+{
+    const QByteArray nested = "<ram:A xmlns:ram=\"urn:un:unece:uncefact:data:standard:"
+                              "ReusableAggregateBusinessInformationEntity:100\">"
+                              "<ram:B n=\"1\"/><ram:A><ram:B n=\"2\"/></ram:A><ram:B n=\"3\"/>"
+                              "</ram:A>";
+    QString error;
+    const std::unique_ptr<CiiXml> xml = CiiXml::parse(nested, &error);
+    ASSERT_TRUE(xml) << error.toStdString();
+    for (const char *xpath : {"//ram:A/ram:B", "//ram:A/ram:B/@n", "//ram:B", "//@n"}) {
+        SCOPED_TRACE(xpath);
+        const QList<xmlNodePtr> expected = libxml2Selects(xml->root(), xpath);
+        EXPECT_EQ(expected.size(), 3);
+        EXPECT_EQ(xml->nodes(nullptr, xpath), expected);
     }
 }
 
