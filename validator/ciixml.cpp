@@ -4,6 +4,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <new>
@@ -619,6 +620,22 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
     }
     if (digits.isEmpty())
         return std::nullopt;
+    // Eighteen digits fit a long: the common amounts skip the digit string.
+    if (digits.size() <= 18) {
+        static const std::array<mpz_class, 19> powersOfTen = [] {
+            std::array<mpz_class, 19> powers;
+            powers[0] = 1;
+            for (std::size_t i = 1; i < powers.size(); ++i)
+                powers[i] = powers[i - 1] * 10;
+            return powers;
+        }();
+        long whole = 0;
+        for (const char digit : digits)
+            whole = whole * 10 + (digit - '0');
+        Decimal value(mpz_class(negative ? -whole : whole), powersOfTen[fraction]);
+        value.canonicalize();
+        return value;
+    }
     return einvoice::decimalFromDigits(negative, digits, -fraction);
 }
 
