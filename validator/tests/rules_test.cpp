@@ -408,7 +408,7 @@ TEST(BrokenDocuments, eachShowsTheRulesItBreaksAndNoOther)
          {{"<ram:PayeePartyCreditorFinancialAccount><ram:IBANID>DE02120300000000202051"
            "</ram:IBANID></ram:PayeePartyCreditorFinancialAccount>",
            ""}},
-         {qs("BR-61"), qs("BR-DE-23-a")}},
+         {qs("BR-61"), qs("BR-DE-23-a"), qs("CII-SR-470")}},
         {"XRechnung without the buyer's electronic address",
          nullptr,
          {{"<ram:URIUniversalCommunication><ram:URIID schemeID=\"EM\">"
