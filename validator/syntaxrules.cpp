@@ -1,6 +1,7 @@
 #include "syntaxrules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -17,12 +18,42 @@ namespace validator
 namespace syntax
 {
 
+namespace
+{
 class Document;
+} // namespace
+
+// A test term asked of an element, an index into Document's elements.
+class Term
+{
+public:
+    virtual ~Term() = default;
+    virtual bool holds(Document &document, int element) const = 0;
+    // Whether the term holds at every element of the namespace and local
+    // name (the element's own name, its number in localNames()), when they
+    // alone decide it; nullopt when it depends on more.
+    virtual std::optional<bool> byName(int, int, std::string_view) const { return std::nullopt; }
+
+    // The child a term's path starts with, the number of its local name,
+    // when the term is whenNone at every element without a child of that
+    // name; local is -1 for a term that depends on more. When the path
+    // names a grandchild next (grandchild is not -1), the term is whenNone
+    // as well where no child of that name has a child of that one.
+    struct FirstChild {
+        int local = -1;
+        int grandchild = -1;
+        bool whenNone = true;
+    };
+    virtual FirstChild firstChild() const { return {}; }
+};
+
+namespace
+{
 
 // How a count or a number of values is compared with a whole number.
 enum class Compare { Equal, NotEqual, Less, AtMost, Greater, AtLeast };
 
-bool compared(std::size_t value, Compare compare, std::size_t number)
+inline bool compared(std::size_t value, Compare compare, std::size_t number)
 {
     switch (compare) {
     case Compare::Equal:
@@ -97,18 +128,6 @@ NameTest nameTest(std::string_view text)
     return test;
 }
 
-// A test term asked of an element, an index into Document's elements.
-class Term
-{
-public:
-    virtual ~Term() = default;
-    virtual bool holds(Document &document, int element) const = 0;
-    // Whether the term holds at every element of the namespace and local
-    // name (the element's own name, its number in localNames()), when they
-    // alone decide it; nullopt when it depends on more.
-    virtual std::optional<bool> byName(int, int, std::string_view) const { return std::nullopt; }
-};
-
 using TermPointer = std::shared_ptr<const Term>;
 
 struct Step {
@@ -125,10 +144,12 @@ class Path
 public:
     enum class Anchor { Context, Root, Anywhere };
 
-    // Throws std::invalid_argument for text that is no such path, a defect
-    // of the table.
+    // The text must be of static duration (the table's literals): the
+    // names are kept as views into it. Throws std::invalid_argument for text
+    // that is no such path, a defect of the table.
     Path(const char *text) { append(text); }
 
+    // The path with the steps of text appended, from its last step.
     Path then(const char *text) const
     {
         Path longer = *this;
@@ -195,7 +216,15 @@ struct Element {
     int parent = -1;
     int firstChild = -1;
     int nextSibling = -1;
+    // Bit nameBit(local) set for the local name of each child: a clear bit
+    // tells that no child has that name without looking at them.
+    std::uint64_t childNames = 0;
 };
+
+inline std::uint64_t nameBit(int local)
+{
+    return std::uint64_t(1) << (unsigned(local) % 64);
+}
 
 // The elements of one namespace and local name: the contexts that may take
 // them, those whose match pattern's last step they meet by name, in the
@@ -231,6 +260,13 @@ public:
     {
         return meets(step.name, element) &&
                (!step.predicate || step.predicate->holds(*this, element));
+    }
+
+    // False when no child of the element has the local name (its number in
+    // localNames()); true when one may have it.
+    bool mayHaveChild(int element, int local) const
+    {
+        return at(element).childNames & nameBit(local);
     }
 
     // Whether the element meets the path as a match pattern.
@@ -287,6 +323,9 @@ private:
             }
             return true;
         }
+        const NameTest &name = path.steps()[step].name;
+        if (name.local != NameTest::Any && !mayHaveChild(element, name.local))
+            return true;
         for (int child = at(element).firstChild; child >= 0; child = at(child).nextSibling) {
             if (meets(path.steps()[step], child) && !walk(path, step + 1, child, visit))
                 return false;
@@ -347,9 +386,30 @@ public:
     {
         return m_contexts[std::size_t(context)].alternatives;
     }
-    const std::vector<std::size_t> &rowsOf(int context) const
+    // A context's rows (indexes into SyntaxRules): those asked of every
+    // element it takes, and those asked only of an element with a child of
+    // the name their path starts with.
+    struct Rows {
+        std::vector<std::size_t> always;
+        // For each child's local name, the rows with it and the grandchild
+        // they name next (NameTest::Any: none).
+        std::unordered_map<int, std::vector<std::pair<std::size_t, int>>> byChild;
+        // The rows of byChild that fail at an element without the child.
+        std::vector<std::size_t> failWithoutChild;
+    };
+    const Rows &rowsOf(int context) const { return m_rows[std::size_t(context)]; }
+
+    // The context that takes the element, the first in the pattern's order
+    // that matches it; -1 when none does.
+    int contextOf(Document &document, int element) const
     {
-        return m_rows[std::size_t(context)];
+        for (const int context : document.kindOf(element).contexts) {
+            for (const Path &pattern : alternatives(context)) {
+                if (document.matches(pattern, element))
+                    return context;
+            }
+        }
+        return -1;
     }
     // The contexts that may take an element of the namespace and local
     // name, in the pattern's order.
@@ -373,7 +433,7 @@ private:
     Program(std::span<const SyntaxContext> contexts, std::span<const SyntaxRule> rules);
 
     std::span<const SyntaxContext> m_contexts;
-    std::vector<std::vector<std::size_t>> m_rows;
+    std::vector<Rows> m_rows;
 };
 
 Document::Document(xmlNodePtr root, const Program &program)
@@ -405,8 +465,10 @@ Document::Document(xmlNodePtr root, const Program &program)
 int Document::add(xmlNodePtr node, int parent, const Program &program)
 {
     const int k = kind(node, program);
-    m_elements.push_back(
-        {node, m_kinds[std::size_t(k)].ns, m_kinds[std::size_t(k)].local, k, parent});
+    const int local = m_kinds[std::size_t(k)].local;
+    m_elements.push_back({node, m_kinds[std::size_t(k)].ns, local, k, parent});
+    if (parent >= 0 && local != UnknownName)
+        m_elements[std::size_t(parent)].childNames |= nameBit(local);
     return size() - 1;
 }
 
@@ -503,6 +565,15 @@ public:
     bool holds(Document &document, int element) const override
     {
         return compared(document.count(m_path, element, m_number + 1), m_compare, m_number);
+    }
+    FirstChild firstChild() const override
+    {
+        const std::vector<Step> &steps = m_path.steps();
+        if (m_path.anchor() != Path::Anchor::Context || steps.empty() ||
+            steps.front().name.local == NameTest::Any)
+            return {};
+        return {steps.front().name.local, steps.size() > 1 ? steps[1].name.local : NameTest::Any,
+                compared(0, m_compare, m_number)};
     }
 
 private:
@@ -693,6 +764,7 @@ private:
     bool m_all;
 };
 
+} // namespace
 } // namespace syntax
 
 namespace
@@ -811,7 +883,15 @@ Program::Program(std::span<const SyntaxContext> contexts, std::span<const Syntax
         if (rules[row].context < 0 || std::size_t(rules[row].context) >= contexts.size())
             throw std::invalid_argument(std::string("syntax rules: no context for ") +
                                         rules[row].id);
-        m_rows[std::size_t(rules[row].context)].push_back(row);
+        Rows &rows = m_rows[std::size_t(rules[row].context)];
+        const Term::FirstChild first = rules[row].test.term().firstChild();
+        if (first.local < 0) {
+            rows.always.push_back(row);
+            continue;
+        }
+        rows.byChild[first.local].push_back({row, first.grandchild});
+        if (!first.whenNone)
+            rows.failWithoutChild.push_back(row);
     }
 }
 
@@ -832,19 +912,36 @@ SyntaxCheck::SyntaxCheck(const CiiXml &xml) : m_breaches(std::size(SyntaxRules))
 {
     const syntax::Program &program = syntax::Program::instance();
     syntax::Document document(xml.root(), program);
+    // For each row, 1 + the element it was last asked of.
+    std::vector<int> asked(std::size(SyntaxRules), 0);
     for (int element = 0; element < document.size(); ++element) {
-        for (const int context : document.kindOf(element).contexts) {
-            bool taken = false;
-            for (const Path &pattern : program.alternatives(context))
-                taken = taken || document.matches(pattern, element);
-            if (!taken)
+        const int context = program.contextOf(document, element);
+        if (context < 0)
+            continue;
+        const xmlNodePtr node = document.at(element).node;
+        const auto ask = [&](std::size_t row) {
+            asked[row] = element + 1;
+            if (!SyntaxRules[row].test.term().holds(document, element))
+                m_breaches[row].push_back(node);
+        };
+        const syntax::Program::Rows &rows = program.rowsOf(context);
+        for (int child = document.at(element).firstChild; child >= 0;
+             child = document.at(child).nextSibling) {
+            const auto found = rows.byChild.find(document.at(child).local);
+            if (found == rows.byChild.end())
                 continue;
-            for (const std::size_t row : program.rowsOf(context)) {
-                if (!SyntaxRules[row].test.term().holds(document, element))
-                    m_breaches[row].push_back(document.at(element).node);
+            for (const auto &[row, grandchild] : found->second) {
+                if (asked[row] != element + 1 && (grandchild == syntax::NameTest::Any ||
+                                                  document.mayHaveChild(child, grandchild)))
+                    ask(row);
             }
-            break;
         }
+        for (const std::size_t row : rows.failWithoutChild) {
+            if (asked[row] != element + 1)
+                m_breaches[row].push_back(node);
+        }
+        for (const std::size_t row : rows.always)
+            ask(row);
     }
 }
 

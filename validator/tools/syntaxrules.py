@@ -363,6 +363,8 @@ def test(tree):
         if op == "=" and right in (("call", "false", []), ("call", "true", [])):
             return f"booleanIs({path(left)}, {right[1]})"
         raise Refused(f"the comparison {op} here")
+    if kind == "num":
+        raise Refused("a number (a position) as a condition")
     raise Refused(f"{kind} as a condition")
 
 
