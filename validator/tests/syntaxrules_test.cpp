@@ -21,33 +21,6 @@ namespace
 
 using namespace validatortest;
 
-QString qs(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-// One text replaced in a document: its first occurrence, or every one.
-struct Edit {
-    const char *from;
-    const char *to;
-    bool everywhere = false;
-};
-
-// The document with each edit made; fails the test when a text to replace
-// is not there.
-QString withEdits(QString document, const QList<Edit> &edits)
-{
-    for (const Edit &edit : edits) {
-        const qsizetype at = document.indexOf(qs(edit.from));
-        EXPECT_GE(at, 0) << "not in the document: " << edit.from;
-        if (edit.everywhere)
-            document.replace(qs(edit.from), qs(edit.to));
-        else if (at >= 0)
-            document.replace(at, qs(edit.from).size(), qs(edit.to));
-    }
-    return document;
-}
-
 bool isSyntaxRule(const QString &rule)
 {
     return rule.startsWith(u"CII-SR-") || rule.startsWith(u"CII-DT-");
@@ -107,7 +80,7 @@ void twoRates(TestInvoice &invoice)
 struct Case {
     const char *name;
     std::function<void(TestInvoice &)> invoice; // nullptr: the default one
-    QList<Edit> edits;
+    QList<Replacement> edits;
     // The one finding the edit causes, "rule path"; nullptr: none.
     const char *rule;
     const char *path;
@@ -228,7 +201,8 @@ const Case Cases[] = {
      SETTLEMENT},
     {"a quantity's unit when no billed quantity has one",
      nullptr,
-     {{"<ram:BilledQuantity unitCode=\"H87\">", "<ram:BilledQuantity>", true},
+     {{"<ram:BilledQuantity unitCode=\"H87\">", "<ram:BilledQuantity>"},
+      {"<ram:BilledQuantity unitCode=\"H87\">", "<ram:BilledQuantity>"},
       {"<ram:NetPriceProductTradePrice><ram:ChargeAmount>100.00</ram:ChargeAmount>",
        "<ram:NetPriceProductTradePrice><ram:ChargeAmount>100.00</ram:ChargeAmount>"
        "<ram:BasisQuantity unitCode=\"H87\">1</ram:BasisQuantity>"}},
@@ -309,10 +283,7 @@ TEST(SyntaxRules, anEditBreakingOneRuleGivesItsFindingAloneWithItsOfficialFlag)
     const QMap<QString, QString> flags = officialFlags();
     for (const Case &c : Cases) {
         SCOPED_TRACE(c.name);
-        TestInvoice invoice;
-        if (c.invoice)
-            c.invoice(invoice);
-        const QString document = withEdits(buildInvoice(invoice), c.edits);
+        const QString document = editedInvoice(c.invoice, c.edits);
         const validator::Validation result = validator::validateDocument(document.toUtf8(), {});
         const QStringList expected =
             c.rule ? QStringList{qs(c.rule) + u' ' + flags.value(qs(c.rule), qs("no flag")) + u' ' +

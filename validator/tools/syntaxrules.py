@@ -24,21 +24,19 @@ predicate, a namespace prefix other than rsm, ram, udt and qdt, or one of
 these bound to another namespace) is refused, naming the rule, and nothing is
 written. Such a rule then gets its check by hand in rules.cpp and its id
 here in CHECKED_ELSEWHERE with the test the hand-written check follows; a
-changed test of such a rule is refused as well. A file larger than
-MAX_BYTES or with a DOCTYPE is refused. The output is written to a temporary
-file beside it and renamed over it, so a link at its name is replaced, not
-followed.
+changed test of such a rule is refused as well. A file is read as
+officialrules.py reads one (bounded in size, no DOCTYPE), and the output is
+written as it writes its own: to a temporary file beside it, renamed over
+it, so a link at its name is replaced, not followed.
 """
 import hashlib
-import os
 import re
 import sys
-import tempfile
-import xml.etree.ElementTree as ET
 from pathlib import Path
 
-SCHEMATRON = "{http://purl.oclc.org/dsdl/schematron}"
-MAX_BYTES = 16 * 1024 * 1024
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from officialrules import SCHEMATRON, Refused, read_xml, run  # noqa: E402
+
 PREFIX = re.compile(r"CII-(SR|DT)-")
 NAMESPACES = {
     "rsm": "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100",
@@ -54,9 +52,6 @@ CHECKED_ELSEWHERE = {
 COMPARE = {"=": "Equal", "!=": "NotEqual", "<": "Less", "<=": "AtMost", ">": "Greater",
            ">=": "AtLeast"}
 
-
-class Refused(Exception):
-    pass
 
 
 # ---------------------------------------------------------------- XPath subset
@@ -401,21 +396,8 @@ def message(assertion, rule):
     return stripped
 
 
-def read(sch):
-    if not sch.is_file() or sch.stat().st_size > MAX_BYTES:
-        raise Refused(f"{sch}: not a regular file of at most {MAX_BYTES} bytes")
-    data = sch.read_bytes()
-    if b"<!DOCTYPE" in data:
-        raise Refused(f"{sch}: holds a DOCTYPE")
-    try:
-        root = ET.fromstring(data)
-    except ET.ParseError as error:
-        raise Refused(f"{sch}: {error}") from None
-    return data, root
-
-
 def table(sch):
-    data, root = read(sch)
+    data, root = read_xml(sch)
     if root.get("queryBinding") != "xslt2":
         raise Refused(f"{sch}: the query binding is {root.get('queryBinding')}, not xslt2")
     for ns in root.findall(SCHEMATRON + "ns"):
@@ -483,32 +465,9 @@ def table(sch):
     return "\n".join(out)
 
 
-def write_replacing(path_, text):
-    path_.parent.mkdir(parents=True, exist_ok=True)
-    handle, temporary = tempfile.mkstemp(dir=path_.parent, prefix=path_.name + ".")
-    try:
-        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
-            out.write(text)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path_)
-    except BaseException:
-        os.unlink(temporary)
-        raise
-
-
 def main(argv):
-    if len(argv) not in (2, 3):
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
-        return 2
-    output = (Path(argv[2]) if len(argv) == 3
-              else Path(__file__).resolve().parent.parent / "syntaxrules.inc")
-    try:
-        text = table(Path(argv[1]))
-    except Refused as reason:
-        print(f"syntaxrules.py: refused: {reason}", file=sys.stderr)
-        return 1
-    write_replacing(output, text)
-    return 0
+    return run(argv, __doc__.split("\n\n")[1],
+               Path(__file__).resolve().parent.parent / "syntaxrules.inc", table)
 
 
 if __name__ == "__main__":
