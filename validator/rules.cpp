@@ -2,6 +2,7 @@
 
 #include "codelists.h"
 #include "structure.h"
+#include "syntaxrules.h"
 #include "validation.h"
 
 #include <QDate>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace validator
@@ -612,6 +614,17 @@ public:
         }
     }
 
+    // The findings of row number row of syntaxRules(), from one pass over
+    // the document made when the first row asks.
+    void applySyntax(std::size_t row, const KnownRule &rule)
+    {
+        if (!m_syntax)
+            m_syntax.emplace(m_x);
+        const SyntaxRule &syntax = syntaxRules()[row];
+        for (xmlNodePtr node : m_syntax->breaches(row))
+            add(rule, node, syntax.subject, QString::fromUtf8(syntax.message));
+    }
+
     // Rule number (1 to 10) of the category, in the order VatCategory
     // describes.
     void checkCategory(const VatCategory &c, int number, const KnownRule &rule)
@@ -973,6 +986,7 @@ private:
     const CiiXml &m_x;
     QList<Finding> &m_findings;
     QList<TaxedItem> m_items[3];
+    std::optional<SyntaxCheck> m_syntax;
 };
 
 bool isIban(const QString &text)
@@ -1325,6 +1339,10 @@ const QList<Entry> &registry()
                     [&row](Checker &c, const KnownRule &rule) { (c.*row.check)(rule); });
         rules(CodeListRules);
         rules(DateRules);
+        const std::span<const SyntaxRule> syntax = syntaxRules();
+        for (std::size_t row = 0; row < syntax.size(); ++row)
+            checked(QLatin1String(syntax[row].id), syntax[row].severity, En16931,
+                    [row](Checker &c, const KnownRule &rule) { c.applySyntax(row, rule); });
         rules(XRechnungRules);
         // Checked before the business rules, by structure.h and validation.h.
         checked(StructureRule, Fatal, Own, nullptr);

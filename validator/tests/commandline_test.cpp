@@ -256,7 +256,7 @@ TEST(CommandLine, listsEveryOfficialRuleOnceThenOurOwnWithHowFarEachIsChecked)
                  {"BR-AF-08", "checked"},
                  {"BR-DE-2", "checked"},
                  {"BR-CL-07", "not checked yet"},
-                 {"CII-SR-001", "not checked yet"}};
+                 {"CII-SR-001", "checked"}};
     for (const auto &c : cases)
         EXPECT_EQ(listed.value(QLatin1String(c.id)), QString::fromLatin1(c.coverage)) << c.id;
     EXPECT_TRUE(listed.value(QStringLiteral("BR-CO-05")).startsWith(u"not checkable: "));

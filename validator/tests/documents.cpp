@@ -1,9 +1,39 @@
 #include "documents.h"
 
-#include "testinvoice.h"
+#include <gtest/gtest.h>
 
 namespace validatortest
 {
+
+QString qs(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString edited(QString document, const QList<Replacement> &replacements)
+{
+    for (const Replacement &r : replacements) {
+        qsizetype at = -1;
+        for (int i = 0; i < r.occurrence; ++i) {
+            at = document.indexOf(qs(r.from), at + 1);
+            if (at < 0)
+                break;
+        }
+        EXPECT_GE(at, 0) << "not in the document: " << r.from;
+        if (at >= 0)
+            document.replace(at, qs(r.from).size(), qs(r.to));
+    }
+    return document;
+}
+
+QString editedInvoice(const std::function<void(TestInvoice &)> &edit,
+                      const QList<Replacement> &replacements)
+{
+    TestInvoice invoice;
+    if (edit)
+        edit(invoice);
+    return edited(buildInvoice(invoice), replacements);
+}
 
 QByteArray exampleDocument(const char *name)
 {

@@ -3,17 +3,41 @@
 // Documents for the validator's tests: this tool's own and small edits of a
 // sound invoice.
 
+#include "testinvoice.h"
+
 #include <finding.h>
 #include <testfiles.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace validatortest
 {
 
 using testsupport::readBytes;
+
+// The text of a UTF-8 literal.
+QString qs(const char *utf8);
+
+// A text to replace in a document: its occurrence-th place (from 1).
+struct Replacement {
+    const char *from;
+    const char *to;
+    int occurrence = 1;
+};
+
+// The document with each replacement made; fails the calling test when a
+// text to replace is not there.
+QString edited(QString document, const QList<Replacement> &replacements);
+
+// The sound test invoice (testinvoice.h) with the edit of its description,
+// when given, and the replacements made in its document.
+QString editedInvoice(const std::function<void(TestInvoice &)> &edit,
+                      const QList<Replacement> &replacements);
 
 // The example invoice's document as this tool writes it ("xrechnung_de_DE.xml"
 // and its siblings in einvoice/tests/data/calc).

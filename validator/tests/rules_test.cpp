@@ -16,35 +16,6 @@ namespace
 
 using namespace validatortest;
 
-QString qs(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-struct Replacement {
-    const char *from;
-    const char *to;
-    int occurrence = 1; // which occurrence of from is replaced, from 1
-};
-
-// The document with each replacement made; fails the test when a text to
-// replace is not there.
-QString edited(QString document, const QList<Replacement> &replacements)
-{
-    for (const Replacement &r : replacements) {
-        qsizetype at = -1;
-        for (int i = 0; i < r.occurrence; ++i) {
-            at = document.indexOf(qs(r.from), at + 1);
-            if (at < 0)
-                break;
-        }
-        EXPECT_GE(at, 0) << "not in the document: " << r.from;
-        if (at >= 0)
-            document.replace(at, qs(r.from).size(), qs(r.to));
-    }
-    return document;
-}
-
 TEST(ValidDocuments, ofEveryKindHaveNoFatalFindingAndPassTheSchema)
 {
     const struct {
@@ -408,7 +379,7 @@ TEST(BrokenDocuments, eachShowsTheRulesItBreaksAndNoOther)
          {{"<ram:PayeePartyCreditorFinancialAccount><ram:IBANID>DE02120300000000202051"
            "</ram:IBANID></ram:PayeePartyCreditorFinancialAccount>",
            ""}},
-         {qs("BR-61"), qs("BR-DE-23-a")}},
+         {qs("BR-61"), qs("BR-DE-23-a"), qs("CII-SR-470")}},
         {"XRechnung without the buyer's electronic address",
          nullptr,
          {{"<ram:URIUniversalCommunication><ram:URIID schemeID=\"EM\">"
@@ -422,10 +393,7 @@ TEST(BrokenDocuments, eachShowsTheRulesItBreaksAndNoOther)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TestInvoice invoice;
-        if (c.edit)
-            c.edit(invoice);
-        const QString document = edited(buildInvoice(invoice), c.replacements);
+        const QString document = editedInvoice(c.edit, c.replacements);
         const validator::Validation result = validator::validateDocument(document.toUtf8(), {});
         EXPECT_EQ(fatalRules(result), c.rules) << describe(result);
     }

@@ -46,17 +46,23 @@ class Refused(Exception):
     pass
 
 
-def read_set(path):
-    """The title, the SHA-256 and {id: flag} of one rule set file."""
+def read_xml(path):
+    """The bytes and the parsed root of a rule set file; refuses one larger
+    than MAX_BYTES, with a DOCTYPE or not well-formed."""
     if not path.is_file() or path.stat().st_size > MAX_BYTES:
         raise Refused(f"{path}: not a regular file of at most {MAX_BYTES} bytes")
     data = path.read_bytes()
     if b"<!DOCTYPE" in data:
         raise Refused(f"{path}: holds a DOCTYPE")
     try:
-        root = ET.fromstring(data)
+        return data, ET.fromstring(data)
     except ET.ParseError as error:
         raise Refused(f"{path}: {error}") from None
+
+
+def read_set(path):
+    """The title, the SHA-256 and {id: flag} of one rule set file."""
+    data, root = read_xml(path)
     flags = {}
     for assertion in root.iter(SCHEMATRON + "assert"):
         rule, flag = assertion.get("id"), assertion.get("flag")
@@ -104,19 +110,27 @@ def write_replacing(path, text):
         raise
 
 
-def main(argv):
+def run(argv, usage, default_output, make):
+    """A generator's command line, argv [script, INPUT, OUTPUT]: writes
+    make(INPUT) to OUTPUT, default_output without it. Returns 0; 1 when
+    make refuses the input (Refused), with the reason on stderr; 2 for
+    other arguments, with the usage."""
     if len(argv) not in (2, 3):
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
-    output = (Path(argv[2]) if len(argv) == 3
-              else Path(__file__).resolve().parent.parent / "rulesets" / "official-rules.tsv")
+    output = Path(argv[2]) if len(argv) == 3 else default_output
     try:
-        text = table(Path(argv[1]))
+        text = make(Path(argv[1]))
     except Refused as reason:
-        print(f"officialrules.py: refused: {reason}", file=sys.stderr)
+        print(f"{Path(argv[0]).name}: refused: {reason}", file=sys.stderr)
         return 1
     write_replacing(output, text)
     return 0
+
+
+def main(argv):
+    return run(argv, __doc__.split("\n\n")[1],
+               Path(__file__).resolve().parent.parent / "rulesets" / "official-rules.tsv", table)
 
 
 if __name__ == "__main__":
