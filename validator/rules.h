@@ -4,9 +4,9 @@
 // syntax (BR-, BR-CO-, BR-DEC-, the VAT category rules BR-S/Z/E/AE/IC/G/O/
 // AF/AG- and the code list rules BR-CL-) and the national rules of the
 // German CIUS XRechnung 3.0 (BR-DE-) with the rules it adopts, kept in one
-// registry of every rule the official rule sets hold. Amounts are compared
-// exactly (GMP rationals); where a rule rounds, it rounds half away from
-// zero to two decimals.
+// registry of every rule the official rule sets hold, each checked as its
+// official test reads. Amounts are compared exactly (GMP rationals); where a
+// rule rounds, it rounds as XPath's round() does, halves up.
 
 #include "ciixml.h"
 #include "finding.h"

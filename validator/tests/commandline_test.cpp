@@ -187,7 +187,8 @@ TEST(CommandLine, exitsWithTheVerdictOfAllFiles)
     run = runWith({good, bad});
     EXPECT_EQ(run.exitCode, validator::ExitInvalid);
     EXPECT_TRUE(run.out.contains(QStringLiteral("fatal BR-02 ")));
-    EXPECT_TRUE(run.out.contains(bad + QStringLiteral(": invalid, 1 fatal")));
+    // BR-02 and, as the invoice number's element is empty, PEPPOL-EN16931-R008.
+    EXPECT_TRUE(run.out.contains(bad + QStringLiteral(": invalid, 2 fatal")));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("2 files: 1 valid, 1 invalid, 0 unreadable\n")));
 
     run = runWith({bad, missing, good});
@@ -252,14 +253,12 @@ TEST(CommandLine, listsEveryOfficialRuleOnceThenOurOwnWithHowFarEachIsChecked)
     const struct {
         const char *id;
         const char *coverage;
-    } cases[] = {{"BR-CO-04", "checked"},
-                 {"BR-AF-08", "checked"},
-                 {"BR-DE-2", "checked"},
-                 {"BR-CL-07", "not checked yet"},
+    } cases[] = {{"BR-CO-04", "checked"},          {"BR-AF-08", "checked"},
+                 {"BR-DE-2", "checked"},           {"BR-CL-07", "checked"},
+                 {"BR-CO-05", "checked"},          {"PEPPOL-EN16931-R001", "checked"},
                  {"CII-SR-001", "not checked yet"}};
     for (const auto &c : cases)
         EXPECT_EQ(listed.value(QLatin1String(c.id)), QString::fromLatin1(c.coverage)) << c.id;
-    EXPECT_TRUE(listed.value(QStringLiteral("BR-CO-05")).startsWith(u"not checkable: "));
 }
 
 TEST(CommandLine, writesJsonThatProgramsRead)

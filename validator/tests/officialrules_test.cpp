@@ -117,7 +117,8 @@ TEST(RuleRegistry, reportsEachFindingWithTheFlagItsSetGivesTheRule)
         {QStringLiteral("BR-DE-21"), QStringLiteral("warning")},
         {QStringLiteral("BR-DE-27"), QStringLiteral("warning")},
         {QStringLiteral("BR-DE-28"), QStringLiteral("warning")},
-        {QStringLiteral("PEPPOL-EN16931-F001"), QStringLiteral("warning")}};
+        {QStringLiteral("PEPPOL-EN16931-R008"), QStringLiteral("fatal")},
+        {QStringLiteral("PEPPOL-EN16931-F001"), QStringLiteral("information")}};
     EXPECT_EQ(reported, expected) << describe(result);
 }
 
