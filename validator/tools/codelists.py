@@ -14,6 +14,10 @@ XRechnung-CII-validation.merged.sch for BR-DEX-01). OUTPUT_DIR defaults to
 
 Each file: comment lines starting with "#" (what the list is, where it was
 taken from), then one code a line, in the order the rule set lists them.
+A test looks a code up as contains(LIST, ' CODE '), so a list holds exactly
+the codes found so: one the list's string writes without a blank on both
+sides is left out, and where two blanks meet the empty code is found,
+written "" (each such case is said in a comment line).
 Rules that share a list (BR-CL-03, 04 and 05, say) must spell it alike: a
 list that differs between them, a rule or variable that is missing, or a
 list that is empty is refused with the reason and nothing is written. Each
@@ -22,10 +26,9 @@ at its name is replaced, not followed.
 """
 import re
 import sys
-import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from officialrules import MAX_BYTES, SCHEMATRON, Refused, write_replacing
+from officialrules import SCHEMATRON, Refused, read_root, write_replacing
 
 EN16931 = "en16931-cii/EN16931-CII-validation-preprocessed.sch"
 XRECHNUNG = "xrechnung-cii/XRechnung-CII-validation.merged.sch"
@@ -71,18 +74,6 @@ XRECHNUNG_LISTS = (
 SPACED = re.compile(r"contains\('([^']*)',\s*concat\(")
 EQUALS = re.compile(r"@mimeCode\s*=\s*'([^']*)'")
 QUOTED = re.compile(r"'([^']*)'")
-
-
-def read_root(path):
-    if not path.is_file() or path.stat().st_size > MAX_BYTES:
-        raise Refused(f"{path}: not a regular file of at most {MAX_BYTES} bytes")
-    data = path.read_bytes()
-    if b"<!DOCTYPE" in data:
-        raise Refused(f"{path}: holds a DOCTYPE")
-    try:
-        return ET.fromstring(data)
-    except ET.ParseError as error:
-        raise Refused(f"{path}: {error}") from None
 
 
 def searched(rule, test):
@@ -142,9 +133,9 @@ def codes_and_notes(found):
 
 
 def files(rulesets_dir):
-    en16931 = asserts(read_root(rulesets_dir / EN16931))
-    xrechnung = asserts(read_root(rulesets_dir / XRECHNUNG))
-    values = variables(read_root(rulesets_dir / XRECHNUNG_VARIABLES))
+    en16931 = asserts(read_root(rulesets_dir / EN16931)[0])
+    xrechnung = asserts(read_root(rulesets_dir / XRECHNUNG)[0])
+    values = variables(read_root(rulesets_dir / XRECHNUNG_VARIABLES)[0])
     result = {}
     for name, what, rules in EN16931_LISTS:
         found = rule_list(rules, en16931)

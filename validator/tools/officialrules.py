@@ -46,17 +46,22 @@ class Refused(Exception):
     pass
 
 
-def read_set(path):
-    """The title, the SHA-256 and {id: flag} of one rule set file."""
+def read_root(path):
+    """The root element of a rule set file and the file's bytes."""
     if not path.is_file() or path.stat().st_size > MAX_BYTES:
         raise Refused(f"{path}: not a regular file of at most {MAX_BYTES} bytes")
     data = path.read_bytes()
     if b"<!DOCTYPE" in data:
         raise Refused(f"{path}: holds a DOCTYPE")
     try:
-        root = ET.fromstring(data)
+        return ET.fromstring(data), data
     except ET.ParseError as error:
         raise Refused(f"{path}: {error}") from None
+
+
+def read_set(path):
+    """The title, the SHA-256 and {id: flag} of one rule set file."""
+    root, data = read_root(path)
     flags = {}
     for assertion in root.iter(SCHEMATRON + "assert"):
         rule, flag = assertion.get("id"), assertion.get("flag")
