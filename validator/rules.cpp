@@ -1956,76 +1956,41 @@ const Rule XRechnungRules[] = {
      "vorhanden und identisch sein."},
 };
 
-// The first child element of the qualified name ("ram:ChargeAmount");
-// nullptr for none or no node.
-xmlNodePtr childNamed(xmlNodePtr node, const char *qualified)
-{
-    const char *colon = std::strchr(qualified, ':');
-    const QByteArray prefix(qualified, colon - qualified);
-    const auto ns = std::find_if(std::begin(CiiNamespaces), std::end(CiiNamespaces),
-                                 [&](const CiiNamespace &n) { return prefix == n.prefix; });
-    for (xmlNodePtr child = node ? node->children : nullptr; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && child->ns &&
-            xmlStrEqual(child->ns->href, BAD_CAST ns->uri) &&
-            xmlStrEqual(child->name, BAD_CAST(colon + 1)))
-            return child;
-    }
-    return nullptr;
-}
-
-// The node's number, zero for no decimal, otherwise for no node.
-Decimal numberOr(xmlNodePtr node, const Decimal &otherwise)
-{
-    return node ? CiiXml::parseDecimal(CiiXml::text(node)).value_or(Decimal()) : otherwise;
-}
-
 // PEPPOL-EN16931-R120: the line's net amount against its quantity times its
 // net price per base quantity, plus its charges, less its allowances (each
-// sum rounded to cents), within the slack. Read child by child: a rule asked
-// of every line.
+// sum rounded to cents), within the slack.
 bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
 {
-    const xmlNodePtr agreement = childNamed(line, "ram:SpecifiedLineTradeAgreement");
-    const xmlNodePtr net = childNamed(agreement, "ram:NetPriceProductTradePrice");
-    const xmlNodePtr settlement = childNamed(line, "ram:SpecifiedLineTradeSettlement");
-    Decimal base = numberOr(childNamed(net, "ram:BasisQuantity"), Decimal());
+    // The first node's number (zero for no decimal), otherwise for none.
+    const auto numberOr = [&](const char *xpath, const Decimal &otherwise) -> Decimal {
+        return has(x, line, xpath) ? amount(x, line, xpath) : otherwise;
+    };
+    Decimal base = numberOr(
+        "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:BasisQuantity", {});
     if (base == 0)
-        base = numberOr(childNamed(childNamed(agreement, "ram:GrossPriceProductTradePrice"),
-                                   "ram:BasisQuantity"),
-                        Decimal());
+        base = numberOr(
+            "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:BasisQuantity",
+            {});
     if (base == 0)
         base = 1;
-    // Allowances (false) and charges (true), each summed where there is one.
+    // Allowances (0) and charges (1), each summed where there is one.
     std::optional<Decimal> sums[2];
-    for (xmlNodePtr item = settlement ? settlement->children : nullptr; item; item = item->next) {
-        if (item->type != XML_ELEMENT_NODE ||
-            !xmlStrEqual(item->name, BAD_CAST "SpecifiedTradeAllowanceCharge"))
-            continue;
-        const QString indicator =
-            CiiXml::text(childNamed(childNamed(item, "ram:ChargeIndicator"), "udt:Indicator"));
-        if (indicator != u"true" && indicator != u"false")
-            continue;
-        std::optional<Decimal> &sum = sums[indicator == u"true" ? 1 : 0];
-        sum = sum.value_or(Decimal());
-        for (xmlNodePtr amount = item->children; amount; amount = amount->next) {
-            if (amount->type == XML_ELEMENT_NODE &&
-                xmlStrEqual(amount->name, BAD_CAST "ActualAmount"))
-                *sum += numberOr(amount, Decimal());
+    for (xmlNodePtr item :
+         select(x, line, "ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge")) {
+        const QString indicator = valueAt(x, item, "ram:ChargeIndicator/udt:Indicator");
+        if (indicator == u"true" || indicator == u"false") {
+            std::optional<Decimal> &sum = sums[indicator == u"true" ? 1 : 0];
+            sum = sum.value_or(Decimal()) + sumAt(x, item, "ram:ActualAmount");
         }
     }
-    const Decimal expected = numberOr(childNamed(childNamed(line, "ram:SpecifiedLineTradeDelivery"),
-                                                 "ram:BilledQuantity"),
-                                      Decimal(1)) *
-                                 (numberOr(childNamed(net, "ram:ChargeAmount"), Decimal()) / base) +
-                             cents(sums[1].value_or(Decimal())) -
-                             cents(sums[0].value_or(Decimal()));
-    return withinSlack(
-        x,
-        numberOr(
-            childNamed(childNamed(settlement, "ram:SpecifiedTradeSettlementLineMonetarySummation"),
-                       "ram:LineTotalAmount"),
-            Decimal()),
-        expected);
+    const Decimal expected =
+        numberOr("ram:SpecifiedLineTradeDelivery/ram:BilledQuantity", 1) *
+            (numberOr("ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/"
+                      "ram:ChargeAmount",
+                      {}) /
+             base) +
+        cents(sums[1].value_or(Decimal())) - cents(sums[0].value_or(Decimal()));
+    return withinSlack(x, numberOr(LINE_NET, {}), expected);
 }
 
 // PEPPOL-EN16931-R040: with a base amount and a percentage, the amount is

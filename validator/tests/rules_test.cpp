@@ -144,6 +144,10 @@ QString period(const char *start, const char *end)
         .arg(QLatin1String(start), QLatin1String(end));
 }
 
+const QString LineAllowance =
+    QStringLiteral("<ram:SpecifiedTradeAllowanceCharge><ram:ChargeIndicator><udt:Indicator>false"
+                   "</udt:Indicator></ram:ChargeIndicator><ram:ActualAmount>5.00</ram:ActualAmount>"
+                   "<ram:Reason>Rabatt</ram:Reason></ram:SpecifiedTradeAllowanceCharge>");
 const QString InvoicingPeriod = period("20250101", "20250131");
 
 QString attachment(const char *mimeCode)
@@ -539,6 +543,7 @@ const BrokenCase BrokenCases[] = {
        "</ram:URIID></ram:URIUniversalCommunication>",
        ""}},
      "PEPPOL-EN16931-R020"},
+    // R041 and R042 take their allowance from R040 and R043-1.
     {"allowance percentage without base amount",
      nullptr,
      {{"<udt:Indicator>false</udt:Indicator></ram:ChargeIndicator>",
@@ -649,6 +654,22 @@ const BrokenCase BrokenCases[] = {
        "<ram:NetPriceProductTradePrice><ram:ChargeAmount>100.00</ram:ChargeAmount>"
        "<ram:BasisQuantity unitCode=\"C62\">1</ram:BasisQuantity>"}},
      "PEPPOL-EN16931-R130"},
+    {"a line allowance not taken off the line amount",
+     nullptr,
+     {{"</ram:ApplicableTradeTax><ram:SpecifiedTradeSettlementLineMonetarySummation>",
+       "</ram:ApplicableTradeTax>" + LineAllowance +
+           "<ram:SpecifiedTradeSettlementLineMonetarySummation>"}},
+     "",
+     "PEPPOL-EN16931-R120"},
+    {"a line charge without reason",
+     nullptr,
+     {{"</ram:ApplicableTradeTax><ram:SpecifiedTradeSettlementLineMonetarySummation>",
+       "</ram:ApplicableTradeTax><ram:SpecifiedTradeAllowanceCharge><ram:ChargeIndicator>"
+       "<udt:Indicator>true</udt:Indicator></ram:ChargeIndicator><ram:ActualAmount>5.00"
+       "</ram:ActualAmount></ram:SpecifiedTradeAllowanceCharge>"
+       "<ram:SpecifiedTradeSettlementLineMonetarySummation>"}},
+     "BR-44 BR-CO-24",
+     "PEPPOL-EN16931-R120"},
     // The national rules of XRechnung.
     {"gross and net base quantities written differently",
      nullptr,
@@ -879,6 +900,8 @@ const BrokenCase BrokenCases[] = {
      nullptr,
      {{"<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>", ""}},
      "BR-05"},
+    // The official run stops with an error on BR-DEC-14's test, which takes
+    // one amount; its set forbids the second total with CII-SR-482.
     {"two totals with VAT",
      nullptr,
      {{"<ram:GrandTotalAmount>172.55</ram:GrandTotalAmount>",
@@ -898,6 +921,8 @@ const BrokenCase BrokenCases[] = {
        "</ram:RateApplicablePercent></ram:ApplicableTradeTax>\n",
        "<ram:CategoryCode>S</ram:CategoryCode></ram:ApplicableTradeTax>\n"}},
      "BR-48 BR-CO-17 BR-DE-14 BR-S-09"},
+    // The breakdown is BR-O-08's: the generic breakdown rules (BR-45) never
+    // see it.
     {"a not subject to VAT breakdown without taxable amount",
      NotSubjectToVat,
      {{"<ram:BasisAmount>75.00</ram:BasisAmount>", ""}},
@@ -909,10 +934,19 @@ const BrokenCase BrokenCases[] = {
      },
      {},
      "BR-AF-05"},
+    // BR-AF-08 reads the rate beside the breakdown, where there is none.
     {"an IGIC breakdown off its lines",
      CanaryIslands,
      {{"<ram:BasisAmount>200.00</ram:BasisAmount>", "<ram:BasisAmount>210.00</ram:BasisAmount>"}},
      ""},
+    // BR-CO-17 rounds the rate: zero asks for no VAT.
+    {"a VAT rate below one half",
+     [](TestInvoice &i) {
+         i.lines = {{qs("S"), qs("0.4"), qs("145.00")}};
+         i.allowanceCharges.clear();
+     },
+     {},
+     "BR-CO-17"},
     {"a payee named as the seller",
      nullptr,
      {{"</ram:InvoiceCurrencyCode>",
@@ -940,6 +974,7 @@ const BrokenCase BrokenCases[] = {
      "BR-26 BR-27 CII-SR-439 PEPPOL-EN16931-R046",
      "PEPPOL-EN16931-R120"},
     {"a blank unit of measure", nullptr, {{"unitCode=\"H87\"", "unitCode=\"\""}}, "BR-CL-23"},
+    // BR-CO-05's test is true().
     {"allowance reason and code naming different allowances",
      nullptr,
      {{"<ram:Reason>Rabatt</ram:Reason>",
