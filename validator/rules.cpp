@@ -228,7 +228,7 @@ QList<xmlNodePtr> select(const CiiXml &x, xmlNodePtr n, const char *xpath)
     return result;
 }
 
-// CiiXml's queries on select.
+// CiiXml's queries (first, exists, value, filled, sum) on select.
 xmlNodePtr firstAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
     const QList<xmlNodePtr> found = select(x, n, xpath);
