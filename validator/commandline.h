@@ -5,9 +5,8 @@
 //     prints each file's findings and its verdict line on standard output;
 //   quillmark-validate --rules
 //     prints every rule of the official rule sets, then those of our own
-//     (rules.h), one a line: the id, a tab and "checked", "not checked yet"
-//     or "not checkable: <reason>", and for one of our own a tab and "our
-//     own";
+//     (rules.h), one a line: the id, a tab and "checked", and for one of
+//     our own a tab and "our own";
 //   quillmark-validate -mode MODE -infile FILE
 //     the maker's form, as the XRechnung flow calls it: validates with the
 //     XRechnung rules (an XML file; a hybrid PDF only when its document names

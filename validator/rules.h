@@ -4,9 +4,9 @@
 // syntax (BR-, BR-CO-, BR-DEC-, the VAT category rules BR-S/Z/E/AE/IC/G/O/
 // AF/AG- and the code list rules BR-CL-) and the national rules of the
 // German CIUS XRechnung 3.0 (BR-DE-) with the rules it adopts, kept in one
-// registry of every rule the official rule sets hold. Amounts are compared
-// exactly (GMP rationals); where a rule rounds, it rounds half away from
-// zero to two decimals.
+// registry of every rule the official rule sets hold, each checked as its
+// official test reads. Amounts are compared exactly (GMP rationals); where a
+// rule rounds, it rounds as XPath's round() does, halves up.
 
 #include "ciixml.h"
 #include "finding.h"
@@ -22,9 +22,6 @@ namespace validator
 // official-rules.tsv lists them), or neither: a rule of our own.
 enum class RuleSet { En16931, XRechnung, Own };
 
-// How far the validator checks a rule.
-enum class Coverage { Checked, NotCheckedYet, NotCheckable };
-
 // One row of the registry.
 struct KnownRule {
     // As its rule set spells it: "BR-CO-04", "BR-DE-2", "CII-SR-04".
@@ -32,9 +29,6 @@ struct KnownRule {
     // The rule set's flag, the severity of the rule's findings.
     Severity severity = Severity::Fatal;
     RuleSet set = RuleSet::Own;
-    Coverage coverage = Coverage::NotCheckedYet;
-    // Why a program cannot check it; empty unless NotCheckable.
-    QString reason;
 };
 
 // Appends a finding for every rule the document breaks: the checked rules
@@ -47,9 +41,8 @@ bool namesXRechnung(const CiiXml &xml);
 
 // The registry: every rule of the official sets once, then our own ones
 // (StructureRule, HybridRule and the rules no official set holds), in the
-// same order on every call. checkRules applies the rules marked Checked,
-// except StructureRule and HybridRule, which structure.h and validation.h
-// check.
+// same order on every call. checkRules applies them all, except
+// StructureRule and HybridRule, which structure.h and validation.h check.
 const QList<KnownRule> &knownRules();
 
 } // namespace validator

@@ -187,7 +187,8 @@ TEST(CommandLine, exitsWithTheVerdictOfAllFiles)
     run = runWith({good, bad});
     EXPECT_EQ(run.exitCode, validator::ExitInvalid);
     EXPECT_TRUE(run.out.contains(QStringLiteral("fatal BR-02 ")));
-    EXPECT_TRUE(run.out.contains(bad + QStringLiteral(": invalid, 1 fatal")));
+    // BR-02 and, as the invoice number's element is empty, PEPPOL-EN16931-R008.
+    EXPECT_TRUE(run.out.contains(bad + QStringLiteral(": invalid, 2 fatal")));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("2 files: 1 valid, 1 invalid, 0 unreadable\n")));
 
     run = runWith({bad, missing, good});
@@ -204,7 +205,7 @@ TEST(CommandLine, exitsWithTheVerdictOfAllFiles)
     EXPECT_TRUE(run.out.contains(QStringLiteral("(Invoice!E24)")));
 }
 
-TEST(CommandLine, listsEveryOfficialRuleOnceThenOurOwnWithHowFarEachIsChecked)
+TEST(CommandLine, listsEveryOfficialRuleOnceAsCheckedThenOurOwn)
 {
     QString error;
     EXPECT_FALSE(
@@ -213,17 +214,15 @@ TEST(CommandLine, listsEveryOfficialRuleOnceThenOurOwnWithHowFarEachIsChecked)
     EXPECT_EQ(outcome.exitCode, validator::ExitValid);
     EXPECT_EQ(outcome.err, QString());
 
-    static const QRegularExpression coverage(
-        QStringLiteral("^(checked|not checked yet|not checkable: \\S.*)$"));
-    QMap<QString, QString> listed; // id -> coverage
+    QSet<QString> listed;
     QStringList official;
     QStringList own;
     for (const QString &line : outcome.out.split(u'\n', Qt::SkipEmptyParts)) {
         SCOPED_TRACE(line.toStdString());
         const QStringList fields = line.split(u'\t');
-        EXPECT_TRUE(coverage.match(fields.value(1)).hasMatch());
+        EXPECT_EQ(fields.value(1), u"checked");
         EXPECT_FALSE(listed.contains(fields.value(0))) << "listed twice";
-        listed.insert(fields.value(0), fields.value(1));
+        listed.insert(fields.value(0));
         if (fields.size() == 3 && fields.at(2) == u"our own") {
             own.append(fields.at(0));
         } else {
@@ -249,17 +248,6 @@ TEST(CommandLine, listsEveryOfficialRuleOnceThenOurOwnWithHowFarEachIsChecked)
               QStringList({QStringLiteral("BR-66"), QStringLiteral("BR-67"),
                            QStringLiteral("BR-CO-25"), QStringLiteral("CII-D16B"),
                            QStringLiteral("FACTUR-X"), QStringLiteral("PEPPOL-EN16931-F001")}));
-    const struct {
-        const char *id;
-        const char *coverage;
-    } cases[] = {{"BR-CO-04", "checked"},
-                 {"BR-AF-08", "checked"},
-                 {"BR-DE-2", "checked"},
-                 {"BR-CL-07", "not checked yet"},
-                 {"CII-SR-001", "checked"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(listed.value(QLatin1String(c.id)), QString::fromLatin1(c.coverage)) << c.id;
-    EXPECT_TRUE(listed.value(QStringLiteral("BR-CO-05")).startsWith(u"not checkable: "));
 }
 
 TEST(CommandLine, writesJsonThatProgramsRead)

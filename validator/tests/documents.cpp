@@ -15,13 +15,13 @@ QString edited(QString document, const QList<Replacement> &replacements)
     for (const Replacement &r : replacements) {
         qsizetype at = -1;
         for (int i = 0; i < r.occurrence; ++i) {
-            at = document.indexOf(qs(r.from), at + 1);
+            at = document.indexOf(r.from, at + 1);
             if (at < 0)
                 break;
         }
-        EXPECT_GE(at, 0) << "not in the document: " << r.from;
+        EXPECT_GE(at, 0) << "not in the document: " << r.from.toStdString();
         if (at >= 0)
-            document.replace(at, qs(r.from).size(), qs(r.to));
+            document.replace(at, r.from.size(), r.to);
     }
     return document;
 }

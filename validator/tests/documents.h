@@ -25,8 +25,8 @@ QString qs(const char *utf8);
 
 // A text to replace in a document: its occurrence-th place (from 1).
 struct Replacement {
-    const char *from;
-    const char *to;
+    QString from;
+    QString to;
     int occurrence = 1;
 };
 

@@ -76,7 +76,6 @@ TEST(RuleRegistry, holdsEachOfficialRuleInItsSetWithItsFlag)
         EXPECT_EQ(
             validator::severityName(rule.severity),
             official.value(rule.id).value(setName(rule.set), QStringLiteral("not in the set")));
-        EXPECT_EQ(rule.reason.isEmpty(), rule.coverage != validator::Coverage::NotCheckable);
     }
 }
 
@@ -117,7 +116,8 @@ TEST(RuleRegistry, reportsEachFindingWithTheFlagItsSetGivesTheRule)
         {QStringLiteral("BR-DE-21"), QStringLiteral("warning")},
         {QStringLiteral("BR-DE-27"), QStringLiteral("warning")},
         {QStringLiteral("BR-DE-28"), QStringLiteral("warning")},
-        {QStringLiteral("PEPPOL-EN16931-F001"), QStringLiteral("warning")}};
+        {QStringLiteral("PEPPOL-EN16931-R008"), QStringLiteral("fatal")},
+        {QStringLiteral("PEPPOL-EN16931-F001"), QStringLiteral("information")}};
     EXPECT_EQ(reported, expected) << describe(result);
 }
 

@@ -96,7 +96,7 @@ QString buildInvoice(const TestInvoice &invoice)
                      "<ram:IncludedSupplyChainTradeLineItem>"
                      "<ram:AssociatedDocumentLineDocument><ram:LineID>%1</ram:LineID>"
                      "</ram:AssociatedDocumentLineDocument>"
-                     "<ram:SpecifiedTradeProduct><ram:Name>Artikel %1</ram:Name>"
+                     "<ram:SpecifiedTradeProduct><ram:Name>Artikel %1</ram:Name>%6"
                      "</ram:SpecifiedTradeProduct>"
                      "<ram:SpecifiedLineTradeAgreement><ram:GrossPriceProductTradePrice>"
                      "<ram:ChargeAmount>%2</ram:ChargeAmount></ram:GrossPriceProductTradePrice>"
@@ -112,7 +112,8 @@ QString buildInvoice(const TestInvoice &invoice)
                      "</ram:SpecifiedLineTradeSettlement></ram:IncludedSupplyChainTradeLineItem>\n")
                      .arg(id)
                      .arg(line.net.startsWith(u'-') ? line.net.mid(1) : line.net, line.category,
-                          rateElement(line.rate), line.net);
+                          rateElement(line.rate), line.net,
+                          id == 1 ? invoice.firstItemDetails : QString());
         lineTotal += number(line.net);
         addToGroup(line.category, line.rate, number(line.net));
     }
@@ -196,7 +197,11 @@ QString buildInvoice(const TestInvoice &invoice)
                "xmlns:ram=\"urn:un:unece:uncefact:data:standard:"
                "ReusableAggregateBusinessInformationEntity:100\" "
                "xmlns:udt=\"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100\">\n"
-               "<rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>"
+               "<rsm:ExchangedDocumentContext><ram:"
+               "BusinessProcessSpecifiedDocumentContextParameter>"
+               "<ram:ID>urn:fdc:peppol.eu:2017:poacc:billing:01:1.0</ram:ID>"
+               "</ram:BusinessProcessSpecifiedDocumentContextParameter>"
+               "<ram:GuidelineSpecifiedDocumentContextParameter>"
                "<ram:ID>%1</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter>"
                "</rsm:ExchangedDocumentContext>\n"
                "<rsm:ExchangedDocument><ram:ID>R-2025-100</ram:ID><ram:TypeCode>%2</ram:TypeCode>"
@@ -206,7 +211,7 @@ QString buildInvoice(const TestInvoice &invoice)
                "<ram:ApplicableHeaderTradeAgreement>"
                "<ram:BuyerReference>04011000-1234512345-06</ram:BuyerReference>"
                "<ram:SellerTradeParty>%4</ram:SellerTradeParty>"
-               "<ram:BuyerTradeParty>%5</ram:BuyerTradeParty>"
+               "<ram:BuyerTradeParty>%5</ram:BuyerTradeParty>%18"
                "</ram:ApplicableHeaderTradeAgreement>\n"
                "<ram:ApplicableHeaderTradeDelivery>%6<ram:ActualDeliverySupplyChainEvent>"
                "<ram:OccurrenceDateTime><udt:DateTimeString format=\"102\">20250113"
@@ -245,7 +250,7 @@ QString buildInvoice(const TestInvoice &invoice)
                 ? QString()
                 : QStringLiteral("<ram:Description>%1</ram:Description>").arg(invoice.paymentTerms),
             money(lineTotal), money(charges), money(allowances), money(taxBasis), taxTotals,
-            money(grand));
+            money(grand), invoice.agreementReferences);
 }
 
 } // namespace validatortest

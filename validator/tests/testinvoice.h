@@ -39,6 +39,11 @@ struct TestInvoice {
     QString buyerVatId = QStringLiteral("DE987654321");  // empty: none
     bool deliverTo = false;                              // a deliver-to party with its address
     QString paymentTerms;                                // BT-20; empty: none
+    // Written as they are: elements at the end of the agreement (contract
+    // and supporting document references) and after the first line's item
+    // name (its attributes and classes).
+    QString agreementReferences;
+    QString firstItemDetails;
     QList<TestLine> lines = {
         TestLine{}, TestLine{QStringLiteral("S"), QStringLiteral("19"), QStringLiteral("50.00")}};
     QList<TestAllowanceCharge> allowanceCharges = {{false, QStringLiteral("10.00")},
@@ -47,7 +52,9 @@ struct TestInvoice {
                                                     QStringLiteral("Fracht")}};
 };
 
-// The document, every total and breakdown as the rules want them.
+// The document, every total and breakdown as the rules want them. Its
+// business process is Peppol's billing, not this tool's, so findings on it
+// name no cells of the invoice workbook.
 QString buildInvoice(const TestInvoice &invoice);
 
 } // namespace validatortest

@@ -61,7 +61,9 @@ TEST_F(OwnDocuments, theEmptyTemplateNamesTheCellsToFill)
     fatal.sort();
     // The template's seller is filled in; the buyer, the invoice number
     // (stamped only when the tool opens the template), the position and the
-    // two dates the document writes as "No date found" are not.
+    // two dates the document writes as "No date found" are not. Each cell
+    // left empty leaves an empty element, which the XRechnung set refuses
+    // (PEPPOL-EN16931-R008; the buyer's e-mail cell fills two).
     EXPECT_EQ(fatal.join(u'\n').toStdString(),
               QStringList({
                               QStringLiteral("BR-02 Invoice!E21"),
@@ -72,7 +74,19 @@ TEST_F(OwnDocuments, theEmptyTemplateNamesTheCellsToFill)
                               QStringLiteral("BR-DE-9 Invoice!B12"),
                               QStringLiteral("CII-DT-097 Invoice!B42"),
                               QStringLiteral("CII-DT-097 Invoice!J22"),
-                              QStringLiteral("PEPPOL-EN16931-R010 Invoice!H24"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!B10"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!B11"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!B12"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!B9"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!C12"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!E21"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!E23"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!H24"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!H24"),
+                              QStringLiteral("PEPPOL-EN16931-R008 Invoice!K23"),
+                              QStringLiteral("PEPPOL-EN16931-R008 MoreInvoicePositions!D5"),
+                              QStringLiteral("PEPPOL-EN16931-R008 MoreInvoicePositions!E5"),
+                              QStringLiteral("PEPPOL-EN16931-R008 MoreInvoicePositions!E6"),
                           })
                   .join(u'\n')
                   .toStdString())
