@@ -393,11 +393,11 @@ CREDIT = "creditnote"
 O = "outofscope"
 HAND = (MULTI, AE, IC, CREDIT, O)
 TWO = (DE, MULTI)
-THREE = (DE, US_EN, MULTI)
+THREE = (DE, MULTI, AE)
 
 
 def fault(name, bases, *edits):
-    return (name, bases, edits)
+    return (name, tuple(dict.fromkeys(bases)), edits)
 
 
 FAULTS = [
