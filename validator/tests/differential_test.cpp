@@ -55,6 +55,10 @@ struct OfficialVerdict {
     QSet<QString> en16931Warning;
     QSet<QString> xrechnungFatal;
     QSet<QString> xrechnungWarning;
+    // Whether the set failed on the document (a dynamic error), so that it
+    // has no ids: a receiver rejects such a document.
+    bool en16931Failed = false;
+    bool xrechnungFailed = false;
 };
 
 struct VerdictsFileContent {
@@ -65,7 +69,7 @@ struct VerdictsFileContent {
 
 QSet<QString> idList(const QString &field)
 {
-    if (field == u"-")
+    if (field == u"-" || field == u"error")
         return {};
     const QStringList ids = field.split(u',');
     return QSet<QString>(ids.begin(), ids.end());
@@ -100,16 +104,20 @@ const VerdictsFileContent &verdictsFile()
                 QStringLiteral("valid"), QStringLiteral("invalid"), QStringLiteral("malformed")};
             bool sound = fields.size() == Columns.size() && schemaVerdicts.contains(fields.at(2)) &&
                          (fields.at(3) == u"yes" || fields.at(3) == u"no");
-            for (qsizetype i = 4; sound && i < fields.size(); ++i)
-                sound = idsField.match(fields.at(i)).hasMatch();
+            // Each set's two columns: both "error", or both lists of ids.
+            for (qsizetype i = 4; sound && i < fields.size(); i += 2) {
+                sound = fields.at(i) == u"error" ? fields.at(i + 1) == u"error"
+                                                 : idsField.match(fields.at(i)).hasMatch() &&
+                                                       idsField.match(fields.at(i + 1)).hasMatch();
+            }
             if (!sound) {
                 read.faults.append(line);
                 continue;
             }
             read.verdicts.append({fields.at(0), fields.at(1).toLatin1(), fields.at(2),
                                   fields.at(3) == u"yes", idList(fields.at(4)),
-                                  idList(fields.at(5)), idList(fields.at(6)),
-                                  idList(fields.at(7))});
+                                  idList(fields.at(5)), idList(fields.at(6)), idList(fields.at(7)),
+                                  fields.at(4) == u"error", fields.at(6) == u"error"});
         }
         if (!header)
             read.faults.append(QStringLiteral("no header line"));
@@ -257,6 +265,14 @@ TEST_P(OfficialVerdicts, areTheValidatorsFatalAndWarningFindings)
         EXPECT_TRUE(fatal.contains(QStringLiteral("CII-D16B")))
             << "the official schema check refuses " << official.file.toStdString()
             << ", the validator finds:\n"
+            << describe(result);
+        return;
+    }
+    if (official.en16931Failed || (xrechnung && official.xrechnungFailed)) {
+        // No ids to compare: the official rule sets fail on the document.
+        EXPECT_FALSE(fatal.isEmpty())
+            << "an official rule set fails on " << official.file.toStdString()
+            << ", which a receiver rejects, and the validator finds nothing fatal:\n"
             << describe(result);
         return;
     }

@@ -6,7 +6,7 @@ usage: officialverdicts.py [--jobs N] [--check SCRIPT] [--output FILE]
 
 The documents: einvoice/tests/data/*.xml and the bases and variants in
 validator/tests/differential/ (base/*.xml, variants/*.xml, made by
-variants.py). Each is run once through SCRIPT -x --svrl DIR FILE (SCRIPT
+variants.py). Each is run through SCRIPT -x --svrl DIR FILE once (SCRIPT
 defaults to ../shared/rulesets/official-check.sh beside the repository),
 which gives the schema's verdict and the reports of the EN 16931 and the
 XRechnung rule sets at once. N runs at a time, 1 or 2 (default 2).
@@ -24,14 +24,18 @@ document, sorted by path, tab-separated:
                       svrl:successful-report elements of each set's report
                       with that flag (no flag counts as fatal), sorted,
                       each once, comma-separated; "-" for none
-A malformed document has no report: its id columns are "-".
+A malformed document has no report: its id columns are "-". When a rule
+set fails on a document (a dynamic error such as an element given twice
+where its test wants one), its two id columns are "error": the XRechnung
+set's, when the EN 16931 set alone runs through (the script is run again
+without -x to tell), else all four.
 
 Restartable: a document whose line holds its current SHA-256 is not run
 again, unless the comment line naming the rule sets' SHA-256 differs (then
 every document is). The file is rewritten after each document, so an
 interrupted run keeps what it finished. Lines of documents that are gone
-are dropped. A document larger than MAX_BYTES is refused, and a run that
-fails (the script's exit 2, no summary, a report that cannot be read) is
+are dropped. A document larger than MAX_BYTES is refused, and a run of the
+script that fails itself (no summary, a report that cannot be read) is
 reported and left out; the exit status is then 1. The file is written to a
 temporary file beside it and renamed over it, so a link at its name is
 replaced, not followed.
@@ -39,13 +43,14 @@ replaced, not followed.
 import argparse
 import concurrent.futures
 import hashlib
-import os
 import re
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 from pathlib import Path
+
+from officialrules import write_replacing
 
 ROOT = Path(__file__).resolve().parents[2]
 DIFFERENTIAL = ROOT / "validator/tests/differential"
@@ -125,31 +130,46 @@ def joined(ids):
     return ",".join(sorted(ids)) if ids else "-"
 
 
+def run_check(check, relative, folder, xrechnung):
+    """The schema's verdict and whether the rule sets ran, from one run of the script.
+    Raises Failed when the script itself fails (a usage or tool error, no summary)."""
+    command = [str(check)] + (["-x"] if xrechnung else []) + ["--svrl", folder, str(ROOT / relative)]
+    try:
+        run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failed(f"{relative}: no verdict within {TIMEOUT_SECONDS} s") from None
+    output = run.stdout.decode("utf-8", "replace")
+    summary = re.search(r"^SUMMARY xsd=(\S+) .*RESULT=(\S+)$", output, re.M)
+    if not summary or (run.returncode == 2 and summary.group(2) != "ERROR"):
+        raise Failed(f"{relative}: the check failed (exit {run.returncode}):\n{output}")
+    xsd = {"valid": "valid", "invalid": "invalid", "not-well-formed": "malformed"}.get(
+        summary.group(1))
+    if xsd is None:
+        raise Failed(f"{relative}: an unknown schema verdict {summary.group(1)}")
+    return xsd, summary.group(2) != "ERROR"
+
+
+def set_ids(folder, name):
+    fatal, warning = flagged_ids(Path(folder) / f"{name}.svrl")
+    return [joined(fatal), joined(warning)]
+
+
 def verdict(check, relative):
     """The line of one document. Raises Failed when the run fails."""
     data = read_document(relative)
     with tempfile.TemporaryDirectory(prefix="officialverdicts-") as folder:
-        try:
-            run = subprocess.run(
-                [str(check), "-x", "--svrl", folder, str(ROOT / relative)],
-                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise Failed(f"{relative}: no verdict within {TIMEOUT_SECONDS} s") from None
-        output = run.stdout.decode("utf-8", "replace")
-        summary = re.search(r"^SUMMARY xsd=(\S+) .*RESULT=(\S+)$", output, re.M)
-        if run.returncode == 2 or not summary or summary.group(2) == "ERROR":
-            raise Failed(f"{relative}: the check failed (exit {run.returncode}):\n{output}")
-        xsd = {"valid": "valid", "invalid": "invalid", "not-well-formed": "malformed"}.get(
-            summary.group(1))
-        if xsd is None:
-            raise Failed(f"{relative}: an unknown schema verdict {summary.group(1)}")
-        ids = []
-        for name in SETS:
-            if xsd == "malformed":
-                ids += ["-", "-"]
-                continue
-            fatal, warning = flagged_ids(Path(folder) / f"{name}.svrl")
-            ids += [joined(fatal), joined(warning)]
+        xsd, ran = run_check(check, relative, folder, True)
+        if xsd == "malformed":
+            ids = ["-"] * 4
+        elif ran:
+            ids = set_ids(folder, "en16931") + set_ids(folder, "xrechnung")
+        else:
+            # One run applies both sets, so a failure of either fails both: the EN 16931
+            # set alone tells whether it was the one.
+            with tempfile.TemporaryDirectory(prefix="officialverdicts-") as alone:
+                ran = run_check(check, relative, alone, False)[1]
+                ids = (set_ids(alone, "en16931") if ran else ["error"] * 2) + ["error"] * 2
     return [relative, hashlib.sha256(data).hexdigest(), xsd,
             "yes" if names_xrechnung(data) else "no"] + ids
 
@@ -175,17 +195,39 @@ def write_lines(output, digest, rows):
             "# document of the differential test (official-check.sh -x).\n"
             f"# rule sets: SHA-256 {digest}\n" + "\t".join(HEADER) + "\n"
             + "".join("\t".join(rows[file]) + "\n" for file in sorted(rows)))
-    if output.is_dir():
-        raise Failed(f"{output} is a folder")
-    handle, temporary = tempfile.mkstemp(dir=output.parent, prefix=".expected-")
+    write_replacing(output, text)
+
+
+def refresh(check, output, jobs):
+    """Runs the documents without a current verdict, jobs at a time; the number that failed."""
+    digest = rule_sets_digest(check)
+    files = documents()
+    rows = {file: fields for file, fields in read_lines(output, digest).items() if file in files}
+    pending = []
+    for file in files:
+        if file not in rows or rows[file][1] != hashlib.sha256(read_document(file)).hexdigest():
+            rows.pop(file, None)
+            pending.append(file)
+    write_lines(output, digest, rows)
+    print(f"{len(files) - len(pending)} verdicts current, {len(pending)} to run", flush=True)
+    failures = 0
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
     try:
-        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as stream:
-            stream.write(text)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, output)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+        runs = [pool.submit(verdict, check, file) for file in pending]
+        for done, run in enumerate(concurrent.futures.as_completed(runs), 1):
+            try:
+                fields = run.result()
+            except (Failed, OSError) as error:
+                print(f"officialverdicts.py: {error}", file=sys.stderr, flush=True)
+                failures += 1
+                continue
+            rows[fields[0]] = fields
+            write_lines(output, digest, rows)
+            print(f"[{done}/{len(pending)}] {fields[0]}: {fields[2]} {' '.join(fields[4:])}",
+                  flush=True)
+    finally:
+        pool.shutdown(cancel_futures=True)
+    return failures
 
 
 def main(arguments):
@@ -195,40 +237,10 @@ def main(arguments):
     parser.add_argument("--output", type=Path, default=DEFAULT_OUTPUT)
     options = parser.parse_args(arguments)
     try:
-        digest = rule_sets_digest(options.check)
-    except OSError as error:
-        print(f"officialverdicts.py: the rule sets cannot be read: {error}", file=sys.stderr)
-        return 2
-    files = documents()
-    rows = {file: fields for file, fields in read_lines(options.output, digest).items()
-            if file in files}
-    pending = []
-    for file in files:
-        try:
-            current = hashlib.sha256(read_document(file)).hexdigest()
-        except (Failed, OSError) as error:
-            print(f"officialverdicts.py: {error}", file=sys.stderr)
-            return 1
-        if file not in rows or rows[file][1] != current:
-            rows.pop(file, None)
-            pending.append(file)
-    write_lines(options.output, digest, rows)
-    print(f"{len(files) - len(pending)} verdicts current, {len(pending)} to run", flush=True)
-    failures = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-        runs = {pool.submit(verdict, options.check, file): file for file in pending}
-        for done, run in enumerate(concurrent.futures.as_completed(runs), 1):
-            try:
-                fields = run.result()
-            except (Failed, OSError) as error:
-                print(f"officialverdicts.py: {error}", file=sys.stderr, flush=True)
-                failures += 1
-                continue
-            rows[fields[0]] = fields
-            write_lines(options.output, digest, rows)
-            print(f"[{done}/{len(pending)}] {fields[0]}: {fields[2]} "
-                  f"{' '.join(fields[4:])}", flush=True)
-    return 1 if failures else 0
+        return 1 if refresh(options.check, options.output, options.jobs) else 0
+    except (Failed, OSError) as error:
+        print(f"officialverdicts.py: {error}", file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":

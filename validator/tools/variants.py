@@ -26,13 +26,13 @@ written. A base larger than MAX_BYTES or holding a DOCTYPE is refused too.
 Files are written to a temporary file beside their name and renamed over
 it, so a link at the name is replaced, not followed.
 """
-import os
 import re
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 from decimal import Decimal
 from pathlib import Path
+
+from officialrules import write_replacing
 
 ROOT = Path(__file__).resolve().parents[2]
 OWN_BASES = ROOT / "einvoice/tests/data"
@@ -802,18 +802,9 @@ def write(folder, made):
             stale.unlink()
     for file, text in made.items():
         target = folder / file
-        data = text.encode("utf-8")
-        if target.is_file() and not target.is_symlink() and target.read_bytes() == data:
+        if target.is_file() and not target.is_symlink() and target.read_bytes() == text.encode():
             continue
-        handle, temporary = tempfile.mkstemp(dir=folder, prefix=".variant-")
-        try:
-            with os.fdopen(handle, "wb") as stream:
-                stream.write(data)
-            os.chmod(temporary, 0o644)
-            os.replace(temporary, target)
-        except BaseException:
-            os.unlink(temporary)
-            raise
+        write_replacing(target, text)
 
 
 def main(arguments):
