@@ -141,7 +141,9 @@ TEST(DifferentialData, holdsACurrentOfficialVerdictOnEveryDocument)
     QStringList documents;
     for (const QString &folder : DocumentFolders) {
         const QDir dir(SourceDir + u'/' + folder);
-        for (const QString &name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files))
+        const QStringList names = dir.entryList({QStringLiteral("*.xml")}, QDir::Files);
+        EXPECT_FALSE(names.isEmpty()) << "no documents in " << folder.toStdString();
+        for (const QString &name : names)
             documents.append(folder + u'/' + name);
     }
     documents.sort();
@@ -155,7 +157,6 @@ TEST(DifferentialData, holdsACurrentOfficialVerdictOnEveryDocument)
             << " changed since its verdict: run validator/tools/officialverdicts.py";
     }
     recorded.sort();
-    EXPECT_GT(documents.size(), 200);
     EXPECT_EQ(recorded, documents) << "the documents and those with a recorded verdict differ: "
                                       "run validator/tools/officialverdicts.py";
 }
