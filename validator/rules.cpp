@@ -247,9 +247,13 @@ QString valueAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
     return node ? CiiXml::text(node) : QString();
 }
 
+// normalize-space(path) != '': the official test reads one value, and a
+// second one makes its evaluation fail, so that a receiver rejects the
+// document; both count as breaking the rule here.
 bool filledAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
-    return !valueAt(x, n, xpath).isEmpty();
+    const QList<xmlNodePtr> found = select(x, n, xpath);
+    return found.size() == 1 && !CiiXml::text(found.first()).isEmpty();
 }
 
 Decimal sumAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
