@@ -78,7 +78,7 @@ CiiXml::CiiXml(cii::XmlDocument document, unsigned long xpathOperations)
     : m_document(std::move(document)), m_context(xmlXPathNewContext(m_document.get())),
       m_xpathOperations(xpathOperations)
 {
-    for (const CiiNamespace &ns : CiiNamespaces)
+    for (const cii::Namespace &ns : cii::Namespaces)
         xmlXPathRegisterNs(m_context, reinterpret_cast<const xmlChar *>(ns.prefix),
                            reinterpret_cast<const xmlChar *>(ns.uri));
 }
@@ -257,7 +257,7 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
     }
     if (digits.isEmpty())
         return std::nullopt;
-    return einvoice::decimalFromDigits(negative, digits, -fraction);
+    return cii::decimalFromDigits(negative, digits, -fraction);
 }
 
 } // namespace validator

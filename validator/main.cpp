@@ -1,19 +1,16 @@
 // quillmark-validate: validates e-invoices (see commandline.h). Only the
-// maker's visible run opens a window, and only where there is a display to
-// show it on; everything else runs without one.
+// maker's visible run shows a window, and only where there is a display to
+// show it on: the findings window, a program of its own (showfindings.h).
 
 #include "commandline.h"
-#include "findingswindow.h"
+#include "report.h"
+#include "showfindings.h"
 
 #include <boundedfile.h>
 #include <inputfiles.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
-
-#include <cstdio>
-#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -32,25 +29,24 @@ int main(int argc, char *argv[])
             << "       quillmark-validate --rules\n"
             << "Reads regular files only: an XML file of at most "
             << base::sizeText(cii::MaxXmlBytes) << ", a PDF of at most "
-            << base::sizeText(attach::MaxPdfBytes) << ".\n";
+            << base::sizeText(facturx::MaxPdfBytes) << ".\n";
         return validator::ExitFailed;
     }
+    const QCoreApplication app(argc, argv);
     const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
                          qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    const bool window = display && invocation->form == validator::Invocation::Form::Maker &&
-                        invocation->mode != u"hidden";
-    std::unique_ptr<QCoreApplication> app;
-    if (window)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
 
     validator::RunServices services{out, err, QLocale::system(), {}};
-    if (window) {
-        services.showFatal = [](const QString &file, const validator::Validation *validation,
-                                const validator::NotValidated *failure) {
-            validator::FindingsWindow(file, validation, failure, QLocale::system()).exec();
+    if (display) {
+        services.showFatal = [&err](const QString &file, const validator::Validation *validation,
+                                    const validator::NotValidated *failure) {
+            QString reason;
+            if (!validator::showFindings(
+                    QCoreApplication::applicationDirPath() + u'/' + validator::FindingsProgramName,
+                    validator::findingsView(file, validation, failure), &reason))
+                err << "quillmark-validate: the findings window cannot be shown: "
+                    << validator::printable(reason) << Qt::endl;
         };
     }
     return validator::run(*invocation, services);

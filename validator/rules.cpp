@@ -79,7 +79,7 @@ Decimal amount(const CiiXml &x, xmlNodePtr n, const char *xpath)
 // The amount rounded half away from zero to two decimals.
 Decimal cents(const Decimal &value)
 {
-    Decimal rounded(einvoice::scaledRounded(value, 2), 100);
+    Decimal rounded(cii::scaledRounded(value, 2), 100);
     rounded.canonicalize();
     return rounded;
 }
@@ -1350,15 +1350,6 @@ void checkRules(const CiiXml &x, bool xrechnung, QList<Finding> &findings)
         if (entry.check && (xrechnung || entry.rule.set != XRechnung))
             entry.check(checker, entry.rule);
     }
-}
-
-bool namesXRechnung(const CiiXml &x)
-{
-    return x
-        .value(
-            nullptr, DOC
-            "/rsm:ExchangedDocumentContext/ram:GuidelineSpecifiedDocumentContextParameter/ram:ID")
-        .contains(u"xrechnung", Qt::CaseInsensitive);
 }
 
 const QList<KnownRule> &knownRules()

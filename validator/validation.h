@@ -58,12 +58,14 @@ struct NotValidated {
 
 // The e-invoice file: a Cross Industry Invoice XML file, or a PDF (a file
 // that starts with "%PDF-"), read only when it is a regular file within its
-// bound (base::readRegularFile): attach::MaxPdfBytes for a PDF,
+// bound (base::readRegularFile): facturx::MaxPdfBytes for a PDF,
 // cii::MaxXmlBytes for anything else. A FIFO, a device or a file beyond its
-// bound is refused without blocking and without being read. A PDF is checked as a hybrid invoice by
-// the attach tool's check, each fault a fatal HybridRule finding, and the XML it carries is
-// validated like a file of its own; the embedded XML is not compared with any other file. nullopt
-// when the file cannot be read or the checking fails; then failure says why. Throws nothing else.
+// bound is refused without blocking and without being read. A PDF is checked
+// as a hybrid invoice (facturx::checkHybridBytes, the attach tool's check),
+// each fault a fatal HybridRule finding, and the XML it carries is validated
+// like a file of its own; the embedded XML is not compared with any other
+// file. nullopt when the file cannot be read or the checking fails; then
+// failure says why. Throws nothing else.
 std::optional<Validation> validateFile(const QString &path, const ValidationOptions &options,
                                        NotValidated *failure);
 

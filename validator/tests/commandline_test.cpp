@@ -303,7 +303,7 @@ TEST(CommandLine, refusesWhatIsNoRegularFileOrTooLargeWithoutReadingIt)
         {"an XML file one byte over its bound", sparse("large.xml", "<a>", cii::MaxXmlBytes + 1),
          "It is larger than 32 MiB."},
         {"a PDF one byte over its bound",
-         sparse("large.pdf", "%PDF-1.7\n", attach::MaxPdfBytes + 1), "It is larger than 256 MiB."},
+         sparse("large.pdf", "%PDF-1.7\n", facturx::MaxPdfBytes + 1), "It is larger than 256 MiB."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,13 +8,13 @@
 // MaxPdfBytes), keep no state and may be called from any thread. Neither
 // changes the file.
 
-#include "attacherror.h"
+#include "hybriderror.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-namespace attach
+namespace facturx
 {
 
 // The name under which a hybrid carries its XML.
@@ -79,9 +79,9 @@ HybridReport checkHybridBytes(const QByteArray &pdf, const QString &fileName,
                               const QByteArray &expectedXml);
 
 // The bytes of the embedded invoice XML ("factur-x.xml", else
-// "xrechnung.xml"), exactly as embedded. Throws AttachError naming the file
+// "xrechnung.xml"), exactly as embedded. Throws HybridError naming the file
 // when it cannot be read, is no PDF, is encrypted, carries no such file, or
 // the file decodes to more than cii::MaxXmlBytes.
 QByteArray extractInvoiceXml(const QString &pdfFile);
 
-} // namespace attach
+} // namespace facturx
