@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
                        "most %1, an XML file of at most %2 (as an embedded file too, after "
                        "decompression), nested at most %3 elements deep, without a DOCTYPE. "
                        "It writes by replacing the output, never through a link at its name.")
-            .arg(base::sizeText(facturx::MaxPdfBytes), base::sizeText(cii::MaxXmlBytes))
+            .arg(base::sizeText(cii::MaxPdfBytes), base::sizeText(cii::MaxXmlBytes))
             .arg(cii::MaxXmlDepth));
     parser.addHelpOption();
     parser.addOptions({options.output, options.check, options.xml, options.extract, options.watch,

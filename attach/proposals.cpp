@@ -82,7 +82,7 @@ QList<PrintedPdf> recentPdfs(const QString &folder, int limit)
     QList<PrintedPdf> pdfs;
     for (const FolderEntry &entry :
          folderEntries(folder, {QStringLiteral("*.pdf"), QStringLiteral("*.PDF")})) {
-        if (unreadableReason(entry, facturx::MaxPdfBytes).isEmpty())
+        if (unreadableReason(entry, cii::MaxPdfBytes).isEmpty())
             pdfs.append({entry.file, entry.modified});
     }
     std::sort(pdfs.begin(), pdfs.end(), [](const PrintedPdf &a, const PrintedPdf &b) {

@@ -43,7 +43,7 @@ struct PrintedPdf {
 };
 
 // The newest PDFs of the folder (at most limit), newest first: regular files
-// of at most facturx::MaxPdfBytes only.
+// of at most cii::MaxPdfBytes only.
 QList<PrintedPdf> recentPdfs(const QString &folder, int limit);
 
 // The invoice XML files of a folder, each read once. Not thread-safe.

@@ -144,7 +144,7 @@ QStringList Watcher::tick()
         if (seen->handled ||
             (entry.isRegularFile && seen->unchangedSince.msecsTo(now) < SettleMilliseconds))
             continue;
-        if (const QString unreadable = unreadableReason(entry, facturx::MaxPdfBytes);
+        if (const QString unreadable = unreadableReason(entry, cii::MaxPdfBytes);
             !unreadable.isEmpty()) {
             log(QStringLiteral("Left \"%1\" alone: %2.").arg(entry.file, unreadable));
             markHandled(entry.file);

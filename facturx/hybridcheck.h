@@ -5,7 +5,7 @@
 // taking that XML back out.
 //
 // Both functions read the whole file into memory (a regular file of at most
-// MaxPdfBytes), keep no state and may be called from any thread. Neither
+// cii::MaxPdfBytes), keep no state and may be called from any thread. Neither
 // changes the file.
 
 #include "hybriderror.h"

@@ -3,6 +3,8 @@
 // Reading the files a hybrid invoice is made from or checked in: a PDF, an
 // invoice XML file.
 
+#include <inputbounds.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,14 +15,10 @@ class QPDF;
 namespace facturx
 {
 
-// How large a printed PDF may be: far above any printed invoice (a few
-// hundred kilobytes for twenty pages).
-inline constexpr qint64 MaxPdfBytes = 256 * 1024 * 1024;
-
 // The whole file. Throws HybridError naming the file and the reason when it
 // is missing, a folder, no regular file (a FIFO or a device is refused
 // without reading from it), larger than maxBytes, or cannot be read.
-QByteArray readInputFile(const QString &fileName, qint64 maxBytes = MaxPdfBytes);
+QByteArray readInputFile(const QString &fileName, qint64 maxBytes = cii::MaxPdfBytes);
 
 // An invoice XML file, bounded as the XML reader bounds a document.
 QByteArray readXmlFile(const QString &fileName);

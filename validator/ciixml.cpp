@@ -108,7 +108,7 @@ xmlNodePtr CiiXml::root() const
     return xmlDocGetRootElement(m_document.get());
 }
 
-QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
+xmlXPathObjectPtr CiiXml::evaluate(xmlNodePtr context, const char *xpath) const
 {
     const XmlErrors errors;
     auto found = m_compiled.find(xpath);
@@ -126,7 +126,7 @@ QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
     m_context->opLimit = m_xpathOperations;
     m_context->opCount = 0;
     xmlResetError(&m_context->lastError);
-    const std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
+    std::unique_ptr<xmlXPathObject, XPathObjectFree> object(
         xmlXPathCompiledEval(found->second, m_context));
     // A result with an error beside it is no more to be trusted than none.
     if (!object || m_context->lastError.code != XML_ERR_OK || object->type != XPATH_NODESET)
@@ -135,6 +135,12 @@ QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
                                   object && m_context->lastError.code == XML_ERR_OK
                                       ? QStringLiteral("it gives no node set")
                                       : errors.first(QStringLiteral("no reason given"))));
+    return object.release();
+}
+
+QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
+{
+    const std::unique_ptr<xmlXPathObject, XPathObjectFree> object(evaluate(context, xpath));
     QList<xmlNodePtr> result;
     if (object->nodesetval) {
         result.reserve(object->nodesetval->nodeNr);
@@ -146,8 +152,9 @@ QList<xmlNodePtr> CiiXml::nodes(xmlNodePtr context, const char *xpath) const
 
 xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
 {
-    const QList<xmlNodePtr> found = nodes(context, xpath);
-    return found.isEmpty() ? nullptr : found.first();
+    const std::unique_ptr<xmlXPathObject, XPathObjectFree> object(evaluate(context, xpath));
+    const xmlNodeSetPtr found = object->nodesetval;
+    return found && found->nodeNr > 0 ? found->nodeTab[0] : nullptr;
 }
 
 bool CiiXml::exists(xmlNodePtr context, const char *xpath) const

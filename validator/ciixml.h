@@ -96,6 +96,9 @@ public:
 
 private:
     CiiXml(cii::XmlDocument document, unsigned long xpathOperations);
+    // The node set the expression selects, as nodes() promises and throws;
+    // the caller frees it (xmlXPathFreeObject).
+    xmlXPathObjectPtr evaluate(xmlNodePtr context, const char *xpath) const;
     void findPositions(xmlNodePtr parent) const;
 
     cii::XmlDocument m_document;

@@ -1,19 +1,37 @@
-// quillmark-validate: validates e-invoices (see commandline.h). Only the
-// maker's visible run shows a window, and only where there is a display to
-// show it on: the findings window, a program of its own (showfindings.h).
+// quillmark-validate: validates e-invoices (see commandline.h). Two
+// programs beside it do what would load more than an XML file needs: the
+// hybrid check of a PDF (hybridprocess.h) and, only in the maker's visible
+// run and where there is a display to show it on, the findings window
+// (showfindings.h).
 
 #include "commandline.h"
+#include "hybridprocess.h"
 #include "report.h"
 #include "showfindings.h"
 
 #include <boundedfile.h>
-#include <inputfiles.h>
+#include <inputbounds.h>
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+namespace
+{
+
+// A program installed beside this one, found when it is needed.
+QString besideThisProgram(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + name;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // A run matches each regular expression a few times only: compiling it
+    // to machine code first costs more than it saves.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -29,7 +47,7 @@ int main(int argc, char *argv[])
             << "       quillmark-validate --rules\n"
             << "Reads regular files only: an XML file of at most "
             << base::sizeText(cii::MaxXmlBytes) << ", a PDF of at most "
-            << base::sizeText(facturx::MaxPdfBytes) << ".\n";
+            << base::sizeText(cii::MaxPdfBytes) << ".\n";
         return validator::ExitFailed;
     }
     const QCoreApplication app(argc, argv);
@@ -37,14 +55,18 @@ int main(int argc, char *argv[])
                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
                          qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 
-    validator::RunServices services{out, err, QLocale::system(), {}};
+    validator::RunServices services{
+        out, err, QLocale::system(), {}, [](const QByteArray &pdf, const QString &file) {
+            return validator::hybridCheckProgram(
+                besideThisProgram(validator::HybridCheckProgramName))(pdf, file);
+        }};
     if (display) {
         services.showFatal = [&err](const QString &file, const validator::Validation *validation,
                                     const validator::NotValidated *failure) {
             QString reason;
-            if (!validator::showFindings(
-                    QCoreApplication::applicationDirPath() + u'/' + validator::FindingsProgramName,
-                    validator::findingsView(file, validation, failure), &reason))
+            if (!validator::showFindings(besideThisProgram(validator::FindingsProgramName),
+                                         validator::findingsView(file, validation, failure),
+                                         &reason))
                 err << "quillmark-validate: the findings window cannot be shown: "
                     << validator::printable(reason) << Qt::endl;
         };

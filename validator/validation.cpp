@@ -8,8 +8,7 @@
 #include <boundedfile.h>
 #include <descriptor.h>
 #include <guideline.h>
-#include <hybridcheck.h>
-#include <inputfiles.h>
+#include <inputbounds.h>
 
 #include <QFile>
 
@@ -84,7 +83,9 @@ Validation validateBytes(const QByteArray &bytes, const QString &path,
     // looked is refused by the XML reader.
     if (!bytes.startsWith(PdfStart))
         return validateDocument(bytes, options);
-    const facturx::HybridReport hybrid = facturx::checkHybridBytes(bytes, path, QByteArray());
+    if (!options.checkHybrid)
+        throw CheckError(QStringLiteral("There is no hybrid check for a PDF."));
+    const HybridResult hybrid = options.checkHybrid(bytes, path);
     Validation result;
     if (!hybrid.xml.isEmpty()) {
         ValidationOptions embedded = options;
@@ -104,9 +105,9 @@ std::optional<Validation> validateFile(const QString &path, const ValidationOpti
                                        NotValidated *failure)
 {
     try {
-        return validateBytes(base::readRegularFile(path, startsAsPdf(path) ? facturx::MaxPdfBytes
-                                                                           : cii::MaxXmlBytes),
-                             path, options);
+        return validateBytes(
+            base::readRegularFile(path, startsAsPdf(path) ? cii::MaxPdfBytes : cii::MaxXmlBytes),
+            path, options);
     } catch (const base::FileError &error) {
         *failure = {NotValidated::Kind::Unreadable, error.reason()};
     } catch (const CheckError &error) {

@@ -2,12 +2,22 @@
 
 #include "testinvoice.h"
 
+#include <hybridcheck.h>
+
 namespace validatortest
 {
 
 QByteArray exampleDocument(const char *name)
 {
     return readBytes(QStringLiteral(EINVOICE_DATA_DIR "/calc/") + QLatin1String(name));
+}
+
+validator::HybridCheck inProcessHybridCheck()
+{
+    return [](const QByteArray &pdf, const QString &fileName) {
+        const facturx::HybridReport report = facturx::checkHybridBytes(pdf, fileName, QByteArray());
+        return validator::HybridResult{report.faults, report.xml};
+    };
 }
 
 QStringList fatalRules(const validator::Validation &validation)
