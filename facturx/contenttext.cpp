@@ -740,6 +740,8 @@ private:
     void selectFont(QPDFObjectHandle name);
     void drawForm(QPDFObjectHandle name);
     void place(double x, double y);
+    // The text space of the next glyph in device space.
+    Matrix glyphSpace() const;
 
     double number(std::vector<QPDFObjectHandle> &operands, std::size_t at) const
     {
@@ -864,9 +866,7 @@ void PageReader::show(const std::string &bytes)
     for (const auto &[code, length] : text.font->codes(bytes)) {
         if (!m_budget.take(1))
             return;
-        const Matrix glyph =
-            Matrix{text.fontSize * text.horizontalScale, 0, 0, text.fontSize, 0, text.rise} *
-            m_textMatrix * m_state.ctm;
+        const Matrix glyph = glyphSpace();
         place(glyph.e, glyph.f);
         m_text += text.font->text(code);
 
@@ -876,13 +876,18 @@ void PageReader::show(const std::string &bytes)
             Matrix::translation(
                 (text.font->width(code) * text.fontSize + spacing) * text.horizontalScale, 0) *
             m_textMatrix;
-        const Matrix after =
-            Matrix{text.fontSize * text.horizontalScale, 0, 0, text.fontSize, 0, text.rise} *
-            m_textMatrix * m_state.ctm;
+        const Matrix after = glyphSpace();
         const double length2 = std::hypot(glyph.a, glyph.b);
         m_pen = Pen{after.e, after.f, length2 > 0 ? glyph.a / length2 : 1,
                     length2 > 0 ? glyph.b / length2 : 0, std::hypot(glyph.c, glyph.d)};
     }
+}
+
+Matrix PageReader::glyphSpace() const
+{
+    const TextState &text = m_state.text;
+    return Matrix{text.fontSize * text.horizontalScale, 0, 0, text.fontSize, 0, text.rise} *
+           m_textMatrix * m_state.ctm;
 }
 
 void PageReader::place(double x, double y)

@@ -11,45 +11,7 @@
 
 #include <QString>
 
-#include <cerrno>
 #include <cstdio>
-
-#include <unistd.h>
-
-namespace
-{
-
-// Standard input up to its end, or one byte more than maxBytes.
-QByteArray readInput(qint64 maxBytes)
-{
-    QByteArray input;
-    char buffer[65536];
-    while (input.size() <= maxBytes) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        input.append(buffer, qsizetype(got));
-    }
-    return input;
-}
-
-bool writeAll(const QByteArray &bytes)
-{
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t put =
-            ::write(STDOUT_FILENO, bytes.constData() + written, size_t(bytes.size() - written));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        written += put;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -57,7 +19,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: quillmark-hybridcheck FILE < FILE\n");
         return 2;
     }
-    const QByteArray pdf = readInput(cii::MaxPdfBytes);
+    // Up to its end, or one byte beyond the bound, which is refused.
+    QByteArray pdf(cii::MaxPdfBytes + 1, Qt::Uninitialized);
+    pdf.truncate(qsizetype(std::fread(pdf.data(), 1, size_t(pdf.size()), stdin)));
     if (pdf.size() > cii::MaxPdfBytes) {
         std::fprintf(stderr, "quillmark-hybridcheck: the PDF is larger than %lld bytes\n",
                      static_cast<long long>(cii::MaxPdfBytes));
@@ -65,5 +29,10 @@ int main(int argc, char *argv[])
     }
     const facturx::HybridReport report =
         facturx::checkHybridBytes(pdf, QString::fromLocal8Bit(argv[1]), QByteArray());
-    return writeAll(validator::handOver({report.faults, report.xml})) ? 0 : 2;
+    const QByteArray result = validator::handOver({report.faults, report.xml});
+    return std::fwrite(result.constData(), 1, size_t(result.size()), stdout) ==
+                       size_t(result.size()) &&
+                   std::fflush(stdout) == 0
+               ? 0
+               : 2;
 }

@@ -9,37 +9,15 @@
 
 #include <QApplication>
 
-#include <cerrno>
 #include <cstdio>
-
-#include <unistd.h>
-
-namespace
-{
-
-// Standard input up to its end, or one byte more than MaxViewBytes.
-QByteArray readInput()
-{
-    QByteArray input;
-    char buffer[65536];
-    while (input.size() <= validator::MaxViewBytes) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        input.append(buffer, qsizetype(got));
-    }
-    return input;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Up to its end, or one byte beyond the bound, which is refused.
+    QByteArray input(validator::MaxViewBytes + 1, Qt::Uninitialized);
+    input.truncate(qsizetype(std::fread(input.data(), 1, size_t(input.size()), stdin)));
     QString error;
-    const std::optional<validator::FindingsView> view =
-        validator::readFindingsView(readInput(), &error);
+    const std::optional<validator::FindingsView> view = validator::readFindingsView(input, &error);
     if (!view) {
         std::fprintf(stderr, "quillmark-findings: %s\n", qUtf8Printable(error));
         return 2;
