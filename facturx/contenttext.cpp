@@ -26,7 +26,8 @@ constexpr int MaxFormDepth = 12;
 // Graphics states saved with q beyond this are counted, not kept.
 constexpr std::size_t MaxSavedStates = 1024;
 // Operands kept before an operator: content has at most six, a character
-// map a hundred entries of up to three between its begin and end.
+// map a hundred entries of up to three between its begin and end (ten times
+// that is kept for maps that write more).
 constexpr std::size_t MaxContentOperands = 64;
 constexpr std::size_t MaxMapOperands = 3000;
 // Code space ranges of one character map taken; real ones have a few.
@@ -332,8 +333,10 @@ public:
         if (!m_budget.take(1))
             terminateParsing();
         if (!object.isOperator()) {
+            // More than an operator takes: the run is damaged, the operator
+            // after it gets what came after the last maxOperands.
             if (m_operands.size() == m_maxOperands)
-                m_operands.erase(m_operands.begin());
+                m_operands.clear();
             m_operands.push_back(object);
             return;
         }
@@ -344,8 +347,6 @@ public:
         m_handle(object.getOperatorValue(), operands);
     }
     void handleEOF() override {}
-
-    using QPDFObjectHandle::ParserCallbacks::terminateParsing;
 
 private:
     Budget &m_budget;

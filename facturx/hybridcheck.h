@@ -64,7 +64,8 @@ struct HybridReport {
 //    name), fx:Version 1.0 and fx:ConformanceLevel (the XML's profile), and
 //    every entry of the document information repeated in it with the same
 //    text or time;
-//  - the invoice number in the text of the pages;
+//  - the invoice number in the text of the pages (pageTexts, contenttext.h),
+//    read only when the streams decode within the bound;
 //  - the embedded XML byte for byte the file xmlFile. With xmlFile empty
 //    the comparison is left out with a note: nothing is read but the PDF
 //    and the XML file named.
