@@ -2,8 +2,9 @@
 
 #include "ciixml.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace validator
@@ -11,8 +12,6 @@ namespace validator
 
 namespace
 {
-
-constexpr quint32 HandOverVersion = 1;
 
 QString firstLine(const QByteArray &text)
 {
@@ -23,24 +22,32 @@ QString firstLine(const QByteArray &text)
 
 QByteArray handOver(const HybridResult &result)
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_4);
-    stream << HandOverVersion << result.faults << result.xml;
-    return bytes;
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("faults"), QJsonArray::fromStringList(result.faults)},
+                           {QStringLiteral("xml"), QString::fromLatin1(result.xml.toBase64())}})
+        .toJson(QJsonDocument::Compact);
 }
 
 std::optional<HybridResult> takeOver(const QByteArray &bytes)
 {
     if (bytes.size() > MaxHandOverBytes)
         return std::nullopt;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_6_4);
-    quint32 version = 0;
-    HybridResult result;
-    stream >> version >> result.faults >> result.xml;
-    if (stream.status() != QDataStream::Ok || version != HandOverVersion || !stream.atEnd())
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonValue faults = document.object().value(QStringLiteral("faults"));
+    const QJsonValue xml = document.object().value(QStringLiteral("xml"));
+    if (!document.isObject() || !faults.isArray() || !xml.isString())
         return std::nullopt;
+    HybridResult result;
+    for (const QJsonValue &fault : faults.toArray()) {
+        if (!fault.isString())
+            return std::nullopt;
+        result.faults.append(fault.toString());
+    }
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        xml.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    result.xml = decoded.decoded;
     return result;
 }
 

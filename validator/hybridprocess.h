@@ -21,12 +21,12 @@ namespace validator
 // The name of the helper program.
 inline const QString HybridCheckProgramName = QStringLiteral("quillmark-hybridcheck");
 
-// How much the helper hands back at the most: the XML within its bound and
-// the faults.
-inline constexpr qint64 MaxHandOverBytes = cii::MaxXmlBytes + 16 * 1024 * 1024;
+// How much the helper hands back at the most: the XML within its bound, in
+// base64, and the faults.
+inline constexpr qint64 MaxHandOverBytes = (cii::MaxXmlBytes + 2) / 3 * 4 + 16 * 1024 * 1024;
 
-// The result as the helper writes it on its standard output: a QDataStream
-// (Qt 6.4 format) of a version number, the faults and the XML.
+// The result as the helper writes it on its standard output: a JSON object
+// {"faults": [text, ...], "xml": the XML in base64}.
 QByteArray handOver(const HybridResult &result);
 
 // The result the bytes hand over; nullopt when they are more than

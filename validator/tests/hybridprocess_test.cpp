@@ -12,9 +12,7 @@
 #include <standinvalidator.h>
 #include <testfiles.h>
 
-#include <QDataStream>
 #include <QFile>
-#include <QIODevice>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,20 +37,22 @@ TEST(HandOver, carriesTheFaultsAndTheXmlExactly)
 TEST(HandOver, takesNothingElse)
 {
     const QByteArray sound = validator::handOver({{QStringLiteral("fault")}, "<a/>"});
-    QByteArray otherVersion;
-    {
-        QDataStream stream(&otherVersion, QIODevice::WriteOnly);
-        stream << quint32(2) << QStringList() << QByteArray("<a/>");
-    }
+    ASSERT_TRUE(validator::takeOver(sound));
     const struct {
         const char *name;
         QByteArray bytes;
     } cases[] = {
         {"nothing", QByteArray()},
+        {"no JSON", "nonsense\n"},
         {"cut short", sound.left(sound.size() - 2)},
         {"more behind it", sound + "x"},
-        {"another version", otherVersion},
-        {"beyond the bound", QByteArray(validator::MaxHandOverBytes + 1, '\0')},
+        {"an array", "[]"},
+        {"no faults", R"({"xml": ""})"},
+        {"a fault that is no text", R"({"faults": [1], "xml": ""})"},
+        {"no XML", R"({"faults": []})"},
+        {"XML that is no base64", R"({"faults": [], "xml": "<a/>"})"},
+        {"beyond the bound",
+         R"({"faults": [], "xml": ")" + QByteArray(validator::MaxHandOverBytes, 'A') + "\"}"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
