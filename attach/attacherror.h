@@ -1,19 +1,14 @@
 #pragma once
 
 // The error the attach tool raises when it cannot make, read or check a
-// hybrid invoice.
+// hybrid invoice: the one the hybrid check's library raises, so that a caller
+// catches both as one.
 
-#include "error.h"
+#include <hybriderror.h>
 
 namespace attach
 {
 
-// A failure with a message for the user that names the file and the reason
-// ("\"/x/a.pdf\" is not a PDF file: ...").
-class AttachError : public base::Error
-{
-public:
-    using base::Error::Error;
-};
+using AttachError = facturx::HybridError;
 
 } // namespace attach

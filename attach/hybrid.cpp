@@ -1,15 +1,16 @@
 #include "hybrid.h"
 
-#include "dates.h"
-#include "embedded.h"
-#include "hybridcheck.h"
-#include "inputfiles.h"
-#include "invoicexml.h"
 #include "pagetext.h"
 #include "pdfa.h"
-#include "xmp.h"
 
+#include <contenttext.h>
+#include <dates.h>
+#include <embedded.h>
+#include <hybridcheck.h>
+#include <inputfiles.h>
+#include <invoicexml.h>
 #include <replacefile.h>
+#include <xmp.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ std::string latin(const QString &text)
 
 void addOutputIntent(QPDF &pdf)
 {
-    const QByteArray profile = readInputFile(SrgbProfileFile);
+    const QByteArray profile = facturx::readInputFile(SrgbProfileFile);
     QPDFObjectHandle icc = pdf.newStream(profile.toStdString());
     icc.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
     QPDFObjectHandle intent = QPDFObjectHandle::newDictionary();
@@ -54,7 +55,7 @@ void addOutputIntent(QPDF &pdf)
 }
 
 void embedXml(QPDF &pdf, const QByteArray &xml, const QString &xmlFile,
-              const FacturXProfile &profile)
+              const cii::GuidelineProfile &profile)
 {
     const QFileInfo info(xmlFile);
     const QDateTime modified = info.lastModified();
@@ -63,15 +64,15 @@ void embedXml(QPDF &pdf, const QByteArray &xml, const QString &xmlFile,
     QPDFEFStreamObjectHelper stream = QPDFEFStreamObjectHelper::createEFStream(
         pdf, std::string(xml.constData(), size_t(xml.size())));
     stream.setSubtype("text/xml")
-        .setCreationDate(latin(pdfDate(created)))
-        .setModDate(latin(pdfDate(modified)));
+        .setCreationDate(latin(facturx::pdfDate(created)))
+        .setModDate(latin(facturx::pdfDate(modified)));
     QPDFFileSpecObjectHelper spec =
-        QPDFFileSpecObjectHelper::createFileSpec(pdf, latin(EmbeddedXmlName), stream);
+        QPDFFileSpecObjectHelper::createFileSpec(pdf, latin(facturx::EmbeddedXmlName), stream);
     spec.setDescription("Factur-X invoice");
     QPDFObjectHandle specObject = spec.getObjectHandle();
-    specObject.replaceKey("/AFRelationship", QPDFObjectHandle::newName(std::string("/").append(
-                                                 latin(profile.relationship))));
-    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(latin(EmbeddedXmlName), spec);
+    specObject.replaceKey("/AFRelationship",
+                          QPDFObjectHandle::newName(std::string("/").append(profile.relationship)));
+    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(latin(facturx::EmbeddedXmlName), spec);
     pdf.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray({specObject}));
 }
 
@@ -85,13 +86,15 @@ QString infoText(QPDFObjectHandle info, const char *key)
 std::optional<QDateTime> creationTime(QPDF &pdf)
 {
     QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
-    return info.isDictionary() ? parsePdfDate(infoText(info, "/CreationDate")) : std::nullopt;
+    return info.isDictionary() ? facturx::parsePdfDate(infoText(info, "/CreationDate"))
+                               : std::nullopt;
 }
 
 // Sets the creation time to the printed PDF's (else the converted one's),
 // no later than now, and the modification time to now; writes both in one
 // form and returns what the XMP metadata must repeat.
-DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &printed, const QDateTime &now)
+facturx::DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &printed,
+                                 const QDateTime &now)
 {
     QPDFObjectHandle trailer = pdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
@@ -99,7 +102,7 @@ DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &printed, cons
         info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         trailer.replaceKey("/Info", info);
     }
-    DocumentInfo result;
+    facturx::DocumentInfo result;
     result.title = infoText(info, "/Title");
     result.author = infoText(info, "/Author");
     result.subject = infoText(info, "/Subject");
@@ -108,18 +111,21 @@ DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &printed, cons
     result.producer = infoText(info, "/Producer");
     result.created = std::min(printed.value_or(creationTime(pdf).value_or(now)), now);
     result.modified = now;
-    info.replaceKey("/CreationDate", QPDFObjectHandle::newString(latin(pdfDate(result.created))));
-    info.replaceKey("/ModDate", QPDFObjectHandle::newString(latin(pdfDate(result.modified))));
+    info.replaceKey("/CreationDate",
+                    QPDFObjectHandle::newString(latin(facturx::pdfDate(result.created))));
+    info.replaceKey("/ModDate",
+                    QPDFObjectHandle::newString(latin(facturx::pdfDate(result.modified))));
     return result;
 }
 
-void replaceMetadata(QPDF &pdf, const DocumentInfo &info, const FacturXProfile &profile,
-                     const QDateTime &now)
+void replaceMetadata(QPDF &pdf, const facturx::DocumentInfo &info,
+                     const cii::GuidelineProfile &profile, const QDateTime &now)
 {
-    const QByteArray xmp = makeXmp(info,
-                                   {QStringLiteral("INVOICE"), EmbeddedXmlName,
-                                    QStringLiteral("1.0"), profile.conformanceLevel},
-                                   now);
+    const QByteArray xmp =
+        facturx::makeXmp(info,
+                         {QStringLiteral("INVOICE"), facturx::EmbeddedXmlName,
+                          QStringLiteral("1.0"), QString::fromLatin1(profile.conformanceLevel)},
+                         now);
     QPDFObjectHandle metadata = pdf.newStream(xmp.toStdString());
     metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
     metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
@@ -138,13 +144,13 @@ QByteArray written(QPDF &pdf)
 
 QByteArray joined(const QByteArray &pdfa, const QString &pdfFile,
                   const std::optional<QDateTime> &printed, const QByteArray &xml,
-                  const QString &xmlFile, const InvoiceXml &invoice, const QDateTime &now)
+                  const QString &xmlFile, const facturx::InvoiceXml &invoice, const QDateTime &now)
 {
-    const std::unique_ptr<QPDF> pdf = openPdf(pdfa, pdfFile);
+    const std::unique_ptr<QPDF> pdf = facturx::openPdf(pdfa, pdfFile);
     try {
         addOutputIntent(*pdf);
-        embedXml(*pdf, xml, xmlFile, invoice.profile);
-        replaceMetadata(*pdf, updateInfo(*pdf, printed, now), invoice.profile, now);
+        embedXml(*pdf, xml, xmlFile, *invoice.profile);
+        replaceMetadata(*pdf, updateInfo(*pdf, printed, now), *invoice.profile, now);
         return written(*pdf);
     } catch (const std::exception &e) {
         throw AttachError(QStringLiteral("Cannot join \"%1\" and \"%2\": %3")
@@ -165,10 +171,10 @@ bool sameFile(const QString &a, const QString &b)
 // A printed PDF that already carries an invoice would give a hybrid with two.
 void refuseCarriedInvoice(const QByteArray &printed, const QString &pdfFile)
 {
-    const std::unique_ptr<QPDF> pdf = openPdf(printed, pdfFile);
+    const std::unique_ptr<QPDF> pdf = facturx::openPdf(printed, pdfFile);
     try {
-        for (const EmbeddedFile &file : embeddedFiles(*pdf)) {
-            if (isInvoiceDocument(file))
+        for (const facturx::EmbeddedFile &file : facturx::embeddedFiles(*pdf)) {
+            if (facturx::isInvoiceDocument(file))
                 throw AttachError(QStringLiteral("\"%1\" already carries an invoice document, "
                                                  "\"%2\": a hybrid carries one invoice only")
                                       .arg(pdfFile, file.name));
@@ -192,22 +198,22 @@ QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString
                 QStringLiteral("The output \"%1\" is the input \"%2\": choose another name")
                     .arg(outFile, input));
     }
-    const QByteArray xml = readXmlFile(xmlFile);
-    const InvoiceXml invoice = readInvoiceXml(xml, xmlFile);
-    const QByteArray printed = readInputFile(pdfFile);
+    const QByteArray xml = facturx::readXmlFile(xmlFile);
+    const facturx::InvoiceXml invoice = facturx::readInvoiceXml(xml, xmlFile);
+    const QByteArray printed = facturx::readInputFile(pdfFile);
     refuseCarriedInvoice(printed, pdfFile);
-    const std::optional<QDateTime> printedAt = creationTime(*openPdf(printed, pdfFile));
+    const std::optional<QDateTime> printedAt = creationTime(*facturx::openPdf(printed, pdfFile));
     const std::optional<QString> text = pdfText(printed);
     if (!text)
         throw AttachError(QStringLiteral("The text of \"%1\" cannot be read").arg(pdfFile));
-    if (!textContainsNumber(*text, invoice.invoiceNumber))
+    if (!facturx::containsNumber(*text, invoice.invoiceNumber))
         throw AttachError(
             QStringLiteral("The text of \"%1\" does not hold the invoice number %2 of \"%3\"")
                 .arg(pdfFile, invoice.invoiceNumber, xmlFile));
 
     const QByteArray hybrid =
         joined(convertToPdfA(printed, pdfFile), pdfFile, printedAt, xml, xmlFile, invoice, now);
-    const HybridReport report = checkHybridBytes(hybrid, outFile, xml);
+    const facturx::HybridReport report = facturx::checkHybridBytes(hybrid, outFile, xml);
     if (!report.isSound())
         throw AttachError(QStringLiteral("The hybrid of \"%1\" fails its check: %2")
                               .arg(pdfFile, report.faults.join(u' ')));

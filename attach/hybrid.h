@@ -29,7 +29,7 @@ namespace attach
 // outFile is replaced, never followed.
 //
 // Throws AttachError and writes nothing when: outFile names one of the
-// inputs; a file is missing, no regular file, too large (MaxPdfBytes,
+// inputs; a file is missing, no regular file, too large (cii::MaxPdfBytes,
 // cii::MaxXmlBytes) or cannot be read; the PDF is not one, is encrypted or
 // already carries an invoice document; the XML is not well-formed,
 // not a Cross Industry Invoice, has no invoice number or no Factur-X

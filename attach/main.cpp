@@ -4,13 +4,13 @@
 
 #include "attachwindow.h"
 #include "hybrid.h"
-#include "hybridcheck.h"
-#include "inputfiles.h"
 #include "places.h"
 #include "watcher.h"
 
 #include <boundedfile.h>
 #include <clock.h>
+#include <hybridcheck.h>
+#include <inputfiles.h>
 #include <paths.h>
 #include <replacefile.h>
 #include <xmlreader.h>
@@ -114,7 +114,7 @@ int make(const QStringList &positional, const QCommandLineParser &parser, const 
 int check(const QCommandLineParser &parser, const Options &options)
 {
     const QString file = parser.value(options.check);
-    const attach::HybridReport report = attach::checkHybrid(file, parser.value(options.xml));
+    const facturx::HybridReport report = facturx::checkHybrid(file, parser.value(options.xml));
     if (report.isSound())
         out() << file << ": a sound hybrid invoice (invoice number " << report.invoiceNumber
               << ")\n";
@@ -129,7 +129,7 @@ int check(const QCommandLineParser &parser, const Options &options)
 
 int extract(const QCommandLineParser &parser, const Options &options)
 {
-    const QByteArray xml = attach::extractInvoiceXml(parser.value(options.extract));
+    const QByteArray xml = facturx::extractInvoiceXml(parser.value(options.extract));
     if (!parser.isSet(options.output)) {
         out().flush();
         std::fwrite(xml.constData(), 1, size_t(xml.size()), stdout);
@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
                        "most %1, an XML file of at most %2 (as an embedded file too, after "
                        "decompression), nested at most %3 elements deep, without a DOCTYPE. "
                        "It writes by replacing the output, never through a link at its name.")
-            .arg(base::sizeText(attach::MaxPdfBytes), base::sizeText(cii::MaxXmlBytes))
+            .arg(base::sizeText(cii::MaxPdfBytes), base::sizeText(cii::MaxXmlBytes))
             .arg(cii::MaxXmlDepth));
     parser.addHelpOption();
     parser.addOptions({options.output, options.check, options.xml, options.extract, options.watch,

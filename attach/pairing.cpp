@@ -1,5 +1,7 @@
 #include "pairing.h"
 
+#include <contenttext.h>
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -79,20 +81,7 @@ PrintedText::PrintedText(const QString &text) : m_text(text.simplified()) {}
 
 bool PrintedText::containsNumber(const QString &number) const
 {
-    if (number.isEmpty())
-        return false;
-    const QString wanted = number.simplified();
-    const bool wordStart = wanted.front().isLetterOrNumber();
-    const bool wordEnd = wanted.back().isLetterOrNumber();
-    for (qsizetype at = m_text.indexOf(wanted); at >= 0; at = m_text.indexOf(wanted, at + 1)) {
-        const qsizetype after = at + wanted.size();
-        const bool startOk = !wordStart || at == 0 || !m_text.at(at - 1).isLetterOrNumber();
-        const bool endOk =
-            !wordEnd || after == m_text.size() || !m_text.at(after).isLetterOrNumber();
-        if (startOk && endOk)
-            return true;
-    }
-    return false;
+    return facturx::containsNumber(m_text, number);
 }
 
 bool PrintedText::containsAmount(const QString &amount) const

@@ -19,7 +19,7 @@ namespace attach
 // hand long after its XML was written.
 inline constexpr qint64 PairingToleranceSeconds = 5;
 
-// An invoice XML file as the pairing sees it (see InvoiceXml).
+// An invoice XML file as the pairing sees it (see facturx::InvoiceXml).
 struct XmlCandidate {
     QString file;
     QString invoiceNumber;
@@ -45,9 +45,7 @@ class PrintedText
 public:
     explicit PrintedText(const QString &text);
 
-    // Whether number occurs as a word of its own: the characters on either
-    // side of it are no letters or digits where the number's own first and
-    // last characters are. An empty number occurs nowhere.
+    // Whether number occurs as a word of its own (facturx::containsNumber).
     bool containsNumber(const QString &number) const;
 
     // Whether the amount, a decimal as an invoice XML writes it ("3829.18",

@@ -1,11 +1,11 @@
 #include "proposals.h"
 
 #include "attacherror.h"
-#include "inputfiles.h"
-#include "invoicexml.h"
 #include "pagetext.h"
 
 #include <boundedfile.h>
+#include <inputfiles.h>
+#include <invoicexml.h>
 #include <xmlreader.h>
 
 #include <QDir>
@@ -82,7 +82,7 @@ QList<PrintedPdf> recentPdfs(const QString &folder, int limit)
     QList<PrintedPdf> pdfs;
     for (const FolderEntry &entry :
          folderEntries(folder, {QStringLiteral("*.pdf"), QStringLiteral("*.PDF")})) {
-        if (unreadableReason(entry, MaxPdfBytes).isEmpty())
+        if (unreadableReason(entry, cii::MaxPdfBytes).isEmpty())
             pdfs.append({entry.file, entry.modified});
     }
     std::sort(pdfs.begin(), pdfs.end(), [](const PrintedPdf &a, const PrintedPdf &b) {
@@ -112,7 +112,8 @@ QStringList XmlIndex::update()
             refused.append(QStringLiteral("\"%1\": %2").arg(file.file, unreadable));
         } else {
             try {
-                const InvoiceXml invoice = readInvoiceXml(readXmlFile(file.file), file.file);
+                const facturx::InvoiceXml invoice =
+                    facturx::readInvoiceXml(facturx::readXmlFile(file.file), file.file);
                 entry.candidate = XmlCandidate{file.file, invoice.invoiceNumber, invoice.grandTotal,
                                                invoice.issueDate, file.modified};
             } catch (const AttachError &e) {
@@ -144,7 +145,7 @@ QList<Proposal> proposePairs(const QList<PrintedPdf> &pdfs, const QList<XmlCandi
     for (const PrintedPdf &pdf : pdfs) {
         std::optional<QString> text;
         try {
-            text = pdfText(readInputFile(pdf.file));
+            text = pdfText(facturx::readInputFile(pdf.file));
         } catch (const AttachError &) {
             continue;
         }

@@ -43,7 +43,7 @@ struct PrintedPdf {
 };
 
 // The newest PDFs of the folder (at most limit), newest first: regular files
-// of at most MaxPdfBytes only.
+// of at most cii::MaxPdfBytes only.
 QList<PrintedPdf> recentPdfs(const QString &folder, int limit);
 
 // The invoice XML files of a folder, each read once. Not thread-safe.
@@ -57,7 +57,7 @@ public:
     // forgotten. Returns a reason for each file newly found to be no
     // candidate: not a regular file, larger than cii::MaxXmlBytes, not
     // readable, or no Cross Industry Invoice with an invoice number and a
-    // Factur-X profile (readInvoiceXml). Such a file is not read again until
+    // Factur-X profile (facturx::readInvoiceXml). Such a file is not read again until
     // it changes.
     QStringList update();
 

@@ -2,10 +2,10 @@
 
 #include "attacherror.h"
 #include "hybrid.h"
-#include "inputfiles.h"
 #include "pagetext.h"
 
 #include <descriptor.h>
+#include <inputfiles.h>
 #include <replacefile.h>
 
 #include <QDir>
@@ -144,7 +144,7 @@ QStringList Watcher::tick()
         if (seen->handled ||
             (entry.isRegularFile && seen->unchangedSince.msecsTo(now) < SettleMilliseconds))
             continue;
-        if (const QString unreadable = unreadableReason(entry, MaxPdfBytes);
+        if (const QString unreadable = unreadableReason(entry, cii::MaxPdfBytes);
             !unreadable.isEmpty()) {
             log(QStringLiteral("Left \"%1\" alone: %2.").arg(entry.file, unreadable));
             markHandled(entry.file);
@@ -192,7 +192,7 @@ QString Watcher::join(const QString &pdf, const QDateTime &written)
 {
     std::optional<QString> text;
     try {
-        text = pdfText(readInputFile(pdf));
+        text = pdfText(facturx::readInputFile(pdf));
     } catch (const AttachError &e) {
         log(QStringLiteral("Left \"%1\" alone: %2").arg(pdf, e.message()));
         return {};
@@ -278,7 +278,7 @@ QHash<QString, Watcher::Seen> Watcher::readState(QString *problem) const
     QJsonDocument document;
     try {
         QJsonParseError error;
-        document = QJsonDocument::fromJson(readInputFile(m_stateFile), &error);
+        document = QJsonDocument::fromJson(facturx::readInputFile(m_stateFile), &error);
         if (document.isNull())
             throw AttachError(error.errorString());
     } catch (const AttachError &e) {

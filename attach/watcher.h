@@ -71,7 +71,7 @@ public:
     // link, a folder, a device, a FIFO, a socket) is left alone at once,
     // without being opened. A PDF that is new, or changed since it was last
     // seen, is handled once its size and modification time have stayed the
-    // same for SettleMilliseconds: one larger than MaxPdfBytes is
+    // same for SettleMilliseconds: one larger than cii::MaxPdfBytes is
     // left alone unread; one that ends with "%%EOF" (only its tail is read)
     // is paired (pairPrintout) with the invoice XML files of the einvoices
     // folder, which are read once each (XmlIndex), and joined with makeHybrid

@@ -42,13 +42,13 @@ QByteArray withLineItems(const QByteArray &document, int count)
     text.replace(first, lastEnd - first, items);
 
     const QLocale c = QLocale::c();
-    einvoice::Decimal net(22080 * count, 100);
+    cii::Decimal net(22080 * count, 100);
     net.canonicalize();
-    einvoice::Decimal vat(einvoice::scaledRounded(net * 19 / 100, 2), 100);
+    cii::Decimal vat(cii::scaledRounded(net * 19 / 100, 2), 100);
     vat.canonicalize();
-    const QString netText = einvoice::toFixed(net, 2, c);
-    const QString vatText = einvoice::toFixed(vat, 2, c);
-    const QString grossText = einvoice::toFixed(net + vat, 2, c);
+    const QString netText = cii::toFixed(net, 2, c);
+    const QString vatText = cii::toFixed(vat, 2, c);
+    const QString grossText = cii::toFixed(net + vat, 2, c);
     text.replace(QStringLiteral("3217.80"), netText)
         .replace(QStringLiteral("611.38"), vatText)
         .replace(QStringLiteral("3829.18"), grossText);

@@ -4,6 +4,8 @@
 // metadata of a PDF): one parser for every program, with bounds on size and
 // depth and nothing fetched or expanded.
 
+#include "inputbounds.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,9 +16,7 @@
 namespace cii
 {
 
-// Far above any real invoice (a few hundred kilobytes for thousands of line
-// items) and its nesting (about a dozen levels).
-inline constexpr qint64 MaxXmlBytes = 32 * 1024 * 1024;
+// Far above any real invoice's nesting (about a dozen levels).
 inline constexpr int MaxXmlDepth = 64;
 
 struct XmlDocFree {

@@ -16,7 +16,7 @@ namespace einvoice
 
 inline const QString InvoiceSheetName = QStringLiteral("Invoice");
 
-// How a cell's value is taken (see cellreading.h and decimal.h).
+// How a cell's value is taken (see cellreading.h and cii/decimal.h).
 enum class ReadAs {
     Text,       // GetCellText: the value as text, XML-escaped
     Date,       // GetCellDate: an OLE Automation date, 0 when it is none

@@ -1,7 +1,6 @@
 #include "cellreading.h"
 
 #include "cellmap.h"
-#include "decimal.h"
 #include "xmltext.h"
 
 #include <cellvalue.h>
@@ -134,12 +133,17 @@ double textToOleDate(const QString &input, const QLocale &locale)
         return toOleDate(*moment);
     if (const std::optional<QDateTime> moment = parseLocaleDate(text, locale))
         return toOleDate(*moment);
-    if (const std::optional<Decimal> number = parseNumber(text, locale))
-        return toDouble(*number);
+    if (const std::optional<cii::Decimal> number = cii::parseNumber(text, locale))
+        return cii::toDouble(*number);
     return 0.0;
 }
 
 } // namespace
+
+cii::Decimal readNumber(const QString &text, const QLocale &locale)
+{
+    return cii::parseNumber(excel::trimmed(text), locale).value_or(cii::Decimal());
+}
 
 QString GetCellText(excel::Worksheet *sheet, const QString &address, const QLocale &locale)
 {

@@ -6,6 +6,7 @@
 // caller (the main window owns them) and may be null when none is open.
 
 #include <automation.h>
+#include <decimal.h>
 
 #include <QLocale>
 #include <QString>
@@ -29,7 +30,7 @@ QString GetCellText(excel::Worksheet *sheet, const QString &address, const QLoca
 // - empty: 0; a date: itself; an integer, double or currency amount: its
 //   value as the day count;
 // - a text: a date written under the locale; else a number under the
-//   locale (parseNumber) as the day count.
+//   locale (cii::parseNumber) as the day count.
 //   A date is day, month and year in the order of the locale's short date
 //   format, separated by ".", "/" or "-" (year, month, day when the first
 //   field has four digits), a two-digit year meaning 1930 to 2029, and may
@@ -38,6 +39,11 @@ QString GetCellText(excel::Worksheet *sheet, const QString &address, const QLoca
 // - null, a boolean, an error value: 0.
 // Never throws.
 double GetCellDate(excel::Worksheet *sheet, const QString &address, const QLocale &locale);
+
+// A number read from a cell's text under the locale: the text trimmed
+// (excel::trimmed) read by cii::parseNumber, and zero when it is no such
+// number (the empty text included).
+cii::Decimal readNumber(const QString &text, const QLocale &locale);
 
 // The first EU VAT identification number in the texts of the shapes of the
 // workbook's "Invoice" sheet: the shapes are read in index order and the

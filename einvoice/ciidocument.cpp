@@ -1,12 +1,12 @@
 #include "ciidocument.h"
 
 #include "cellmap.h"
-#include "decimal.h"
 #include "documentlines.h"
 #include "lineitems.h"
 #include "xmltext.h"
 
 #include <cellvalue.h>
+#include <namespaces.h>
 
 #include <cmath>
 
@@ -21,15 +21,21 @@ enum class Profile { Zugferd, XRechnung };
 // The line separator inside note texts: a reference to the carriage return.
 constexpr QStringView NoteBreak = u"&#13;";
 
+QString declaration(const char *prefix, const char *uri)
+{
+    return QStringLiteral(" xmlns:%1=\"%2\"").arg(QLatin1String(prefix), QLatin1String(uri));
+}
+
+QString declaration(const cii::Namespace &ns)
+{
+    return declaration(ns.prefix, ns.uri);
+}
+
 const QString RootStartTag =
-    QStringLiteral("<rsm:CrossIndustryInvoice"
-                   " xmlns:qdt=\"urn:un:unece:uncefact:data:standard:QualifiedDataType:100\""
-                   " xmlns:udt=\"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100\""
-                   " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\""
-                   " xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\""
-                   " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-                   " xmlns:ram=\"urn:un:unece:uncefact:data:standard:"
-                   "ReusableAggregateBusinessInformationEntity:100\">");
+    QStringLiteral("<rsm:CrossIndustryInvoice") + declaration(cii::Qdt) + declaration(cii::Udt) +
+    declaration("xs", "http://www.w3.org/2001/XMLSchema") + declaration(cii::Rsm) +
+    declaration("xsi", "http://www.w3.org/2001/XMLSchema-instance") + declaration(cii::Ram) +
+    QLatin1Char('>');
 
 // The date part of an OLE Automation date as yyyymmdd; the empty text for a
 // value outside the years 100 to 9999.
@@ -54,7 +60,7 @@ public:
     // The number in the cell, written with two decimals.
     QString amount(InvoiceCell cell) const
     {
-        return documentNumber(readNumber(text(cell), m_locale), 2, m_locale);
+        return cii::documentNumber(readNumber(text(cell), m_locale), 2, m_locale);
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "lineitems.h"
 
 #include "cellmap.h"
-#include "decimal.h"
+#include "cellreading.h"
 #include "documentlines.h"
 #include "xmltext.h"
 
@@ -19,7 +19,7 @@ QString BuildLineItemsXml(excel::Worksheet *positionsSheet, qint32 block, const 
         return excel::valueToText(positionsSheet->range(addressOf(cell, block))->value(), locale);
     };
     const auto number = [&](const PositionCell &cell, int decimals) {
-        return documentNumber(readNumber(read(cell), locale), decimals, locale);
+        return cii::documentNumber(readNumber(read(cell), locale), decimals, locale);
     };
 
     const QString lineNumber = escapeMarkup(read(PositionCells::LineNumber));

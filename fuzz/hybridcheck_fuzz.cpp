@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    attach::checkHybridBytes(bytes, QStringLiteral("fuzz.pdf"), QByteArray());
+    facturx::checkHybridBytes(bytes, QStringLiteral("fuzz.pdf"), QByteArray());
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Where the invoice workbook holds what a finding concerns, from the one
-// cell map of the e-invoice document (einvoice/cellmap.h).
+// cell map of the e-invoice document (einvoice/cellmap.h), made into a table
+// at build time so that the validator does not link the writer.
 
 #include "finding.h"
 

@@ -160,11 +160,11 @@ private:
             return std::nullopt;
         if (take(':')) {
             const std::string_view local = readName();
-            const auto ns = std::find_if(std::begin(CiiNamespaces), std::end(CiiNamespaces),
-                                         [&](const CiiNamespace &n) { return n.prefix == first; });
+            const auto ns = std::find_if(std::begin(cii::Namespaces), std::end(cii::Namespaces),
+                                         [&](const cii::Namespace &n) { return n.prefix == first; });
             // Attributes of a namespace do not occur in an invoice; an
             // unknown prefix is libxml2's to refuse.
-            if (local.empty() || step.attribute || ns == std::end(CiiNamespaces))
+            if (local.empty() || step.attribute || ns == std::end(cii::Namespaces))
                 return std::nullopt;
             step.uri = ns->uri;
             first = local;
@@ -400,7 +400,7 @@ CiiXml::CiiXml(cii::XmlDocument document, unsigned long xpathOperations)
     : m_document(std::move(document)), m_context(xmlXPathNewContext(m_document.get())),
       m_xpathOperations(xpathOperations)
 {
-    for (const CiiNamespace &ns : CiiNamespaces)
+    for (const cii::Namespace &ns : cii::Namespaces)
         xmlXPathRegisterNs(m_context, reinterpret_cast<const xmlChar *>(ns.prefix),
                            reinterpret_cast<const xmlChar *>(ns.uri));
 }
@@ -636,7 +636,7 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
         value.canonicalize();
         return value;
     }
-    return einvoice::decimalFromDigits(negative, digits, -fraction);
+    return cii::decimalFromDigits(negative, digits, -fraction);
 }
 
 } // namespace validator

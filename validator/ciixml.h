@@ -1,10 +1,12 @@
 #pragma once
 
 // A Cross Industry Invoice document read by cii::readXml, with XPath queries
-// under the document's prefixes (rsm, ram, udt, qdt) and exact numbers.
+// under the prefixes of cii::Namespaces (rsm, ram, udt, qdt) and exact
+// numbers.
 
 #include <decimal.h>
 #include <error.h>
+#include <namespaces.h>
 #include <xmlreader.h>
 
 #include <QByteArray>
@@ -21,20 +23,7 @@
 namespace validator
 {
 
-using einvoice::Decimal;
-
-// The namespaces of a Cross Industry Invoice with the prefixes used for them
-// in XPath expressions and paths, in the order rsm, ram, udt, qdt.
-struct CiiNamespace {
-    const char *prefix;
-    const char *uri;
-};
-inline constexpr CiiNamespace CiiNamespaces[] = {
-    {"rsm", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
-    {"ram", "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
-    {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
-    {"qdt", "urn:un:unece:uncefact:data:standard:QualifiedDataType:100"},
-};
+using cii::Decimal;
 
 // The checking itself failed: libxml2 refused an XPath expression or could
 // not finish evaluating it (its node-set limit, the operation limit below,

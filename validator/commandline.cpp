@@ -40,8 +40,9 @@ int runMaker(const Invocation &invocation, const RunServices &services)
     const QString file = invocation.files.value(0);
     const bool visible = invocation.mode != u"hidden";
     NotValidated failure;
-    const std::optional<Validation> validation =
-        validateFile(file, {.xrechnung = true, .xrechnungForPdf = false}, &failure);
+    const std::optional<Validation> validation = validateFile(
+        file, {.xrechnung = true, .xrechnungForPdf = false, .checkHybrid = services.checkHybrid},
+        &failure);
     if (!validation) {
         services.err << notValidatedLine(file, failure) << Qt::endl;
         if (visible && services.showFatal)
@@ -160,9 +161,12 @@ int run(const Invocation &invocation, const RunServices &services)
     qsizetype unreadable = 0;
     for (const QString &file : invocation.files) {
         NotValidated failure;
-        const std::optional<Validation> validation = validateFile(
-            file, {.xrechnung = invocation.xrechnung, .xrechnungForPdf = invocation.xrechnung},
-            &failure);
+        const std::optional<Validation> validation =
+            validateFile(file,
+                         {.xrechnung = invocation.xrechnung,
+                          .xrechnungForPdf = invocation.xrechnung,
+                          .checkHybrid = services.checkHybrid},
+                         &failure);
         if (!validation) {
             services.err << notValidatedLine(file, failure) << Qt::endl;
             ++unreadable;

@@ -64,6 +64,8 @@ struct RunServices {
     std::function<void(const QString &file, const Validation *validation,
                        const NotValidated *failure)>
         showFatal;
+    // Checks a PDF (ValidationOptions::checkHybrid).
+    HybridCheck checkHybrid = {};
 };
 
 // Runs the invocation and returns its exit code. Text of outside origin

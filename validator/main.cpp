@@ -1,22 +1,37 @@
-// quillmark-validate: validates e-invoices (see commandline.h). Only the
-// maker's visible run opens a window, and only where there is a display to
-// show it on; everything else runs without one.
+// quillmark-validate: validates e-invoices (see commandline.h). Two
+// programs beside it do what would load more than an XML file needs: the
+// hybrid check of a PDF (hybridprocess.h) and, only in the maker's visible
+// run and where there is a display to show it on, the findings window
+// (showfindings.h).
 
 #include "commandline.h"
-#include "findingswindow.h"
+#include "hybridprocess.h"
+#include "report.h"
+#include "showfindings.h"
 
 #include <boundedfile.h>
-#include <inputfiles.h>
+#include <inputbounds.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
-#include <memory>
+namespace
+{
+
+// A program installed beside this one, found when it is needed.
+QString besideThisProgram(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + name;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // A run matches each regular expression a few times only: compiling it
+    // to machine code first costs more than it saves.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -32,25 +47,28 @@ int main(int argc, char *argv[])
             << "       quillmark-validate --rules\n"
             << "Reads regular files only: an XML file of at most "
             << base::sizeText(cii::MaxXmlBytes) << ", a PDF of at most "
-            << base::sizeText(attach::MaxPdfBytes) << ".\n";
+            << base::sizeText(cii::MaxPdfBytes) << ".\n";
         return validator::ExitFailed;
     }
+    const QCoreApplication app(argc, argv);
     const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
                          qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    const bool window = display && invocation->form == validator::Invocation::Form::Maker &&
-                        invocation->mode != u"hidden";
-    std::unique_ptr<QCoreApplication> app;
-    if (window)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
 
-    validator::RunServices services{out, err, QLocale::system(), {}};
-    if (window) {
-        services.showFatal = [](const QString &file, const validator::Validation *validation,
-                                const validator::NotValidated *failure) {
-            validator::FindingsWindow(file, validation, failure, QLocale::system()).exec();
+    validator::RunServices services{
+        out, err, QLocale::system(), {}, [](const QByteArray &pdf, const QString &file) {
+            return validator::hybridCheckProgram(
+                besideThisProgram(validator::HybridCheckProgramName))(pdf, file);
+        }};
+    if (display) {
+        services.showFatal = [&err](const QString &file, const validator::Validation *validation,
+                                    const validator::NotValidated *failure) {
+            QString reason;
+            if (!validator::showFindings(besideThisProgram(validator::FindingsProgramName),
+                                         validator::findingsView(file, validation, failure),
+                                         &reason))
+                err << "quillmark-validate: the findings window cannot be shown: "
+                    << validator::printable(reason) << Qt::endl;
         };
     }
     return validator::run(*invocation, services);

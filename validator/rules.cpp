@@ -145,9 +145,9 @@ std::optional<std::vector<Step>> plainSteps(const QString &text)
     for (const QString &step : text.split(u'/')) {
         const QRegularExpressionMatch match = plain.match(step);
         const auto ns = std::find_if(
-            std::begin(CiiNamespaces), std::end(CiiNamespaces),
-            [&](const CiiNamespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
-        if (!match.hasMatch() || ns == std::end(CiiNamespaces))
+            std::begin(cii::Namespaces), std::end(cii::Namespaces),
+            [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
+        if (!match.hasMatch() || ns == std::end(cii::Namespaces))
             return std::nullopt;
         steps.push_back({ns->uri, match.captured(2).toUtf8(), match.captured(3).toUtf8(),
                          match.hasCaptured(4)});
@@ -432,7 +432,7 @@ TaxNode taxNode(xmlNodePtr tax)
     bool typed = false;
     for (xmlNodePtr child = tax->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE || !child->ns ||
-            !xmlStrEqual(child->ns->href, BAD_CAST CiiNamespaces[1].uri))
+            !xmlStrEqual(child->ns->href, BAD_CAST cii::Namespaces[1].uri))
             continue;
         if (xmlStrEqual(child->name, BAD_CAST "CategoryCode")) {
             result.categories.append(rawText(child));
@@ -1308,7 +1308,7 @@ private:
                 if (child->type == XML_ELEMENT_NODE)
                     pending.push_back(child);
             }
-            for (const CiiNamespace &ns : CiiNamespaces) {
+            for (const cii::Namespace &ns : cii::Namespaces) {
                 if (node->ns && xmlStrEqual(node->ns->href, BAD_CAST ns.uri))
                     m_elements[std::string(ns.prefix) + ':' +
                                reinterpret_cast<const char *>(node->name)]
@@ -2486,15 +2486,6 @@ void checkRules(const CiiXml &x, bool xrechnung, QList<Finding> &findings)
         if (entry.check && (xrechnung || entry.rule.set != XRechnung))
             entry.check(checker, entry.rule);
     }
-}
-
-bool namesXRechnung(const CiiXml &x)
-{
-    return x
-        .value(
-            nullptr, DOC
-            "/rsm:ExchangedDocumentContext/ram:GuidelineSpecifiedDocumentContextParameter/ram:ID")
-        .contains(u"xrechnung", Qt::CaseInsensitive);
 }
 
 const QList<KnownRule> &knownRules()

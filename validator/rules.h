@@ -36,9 +36,6 @@ struct KnownRule {
 // a document the structure check found sound.
 void checkRules(const CiiXml &xml, bool xrechnung, QList<Finding> &findings);
 
-// Whether the document's guideline identifier (BT-24) names XRechnung.
-bool namesXRechnung(const CiiXml &xml);
-
 // The registry: every rule of the official sets once, then our own ones
 // (StructureRule, HybridRule and the rules no official set holds), in the
 // same order on every call. checkRules applies them all, except

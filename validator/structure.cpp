@@ -12,7 +12,7 @@ namespace validator
 namespace
 {
 
-// In the order of CiiNamespaces.
+// In the order of cii::Namespaces.
 enum class Namespace { Rsm, Ram, Udt, Qdt };
 enum class Content { Sequence, Choice, Simple };
 enum class Lexical {
@@ -58,14 +58,14 @@ const char *const SchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
 
 QString declaredName(const ChildDecl &child)
 {
-    return QLatin1String(CiiNamespaces[int(child.ns)].prefix) + u':' + QLatin1String(child.name);
+    return QLatin1String(cii::Namespaces[int(child.ns)].prefix) + u':' + QLatin1String(child.name);
 }
 
 bool matches(xmlNodePtr node, const ChildDecl &child)
 {
     return node->ns && std::strcmp(reinterpret_cast<const char *>(node->name), child.name) == 0 &&
            std::strcmp(reinterpret_cast<const char *>(node->ns->href),
-                       CiiNamespaces[int(child.ns)].uri) == 0;
+                       cii::Namespaces[int(child.ns)].uri) == 0;
 }
 
 // Whether the text is XML white space only (space, tab, line feed, carriage

@@ -83,7 +83,7 @@ std::unordered_map<std::string_view, int> &localNames()
 
 // The number of a local name no rule uses.
 constexpr int UnknownName = -2;
-// The namespace of an element outside the four of CiiNamespaces.
+// The namespace of an element outside the four of cii::Namespaces.
 constexpr int OtherNamespace = -2;
 
 int localNumber(std::string_view name)
@@ -92,7 +92,7 @@ int localNumber(std::string_view name)
     return found == localNames().end() ? UnknownName : found->second;
 }
 
-// A step's element test: a namespace (an index into CiiNamespaces) or any,
+// A step's element test: a namespace (an index into cii::Namespaces) or any,
 // a local name (its number in localNames()) or any.
 struct NameTest {
     static constexpr int Any = -1;
@@ -117,8 +117,8 @@ NameTest nameTest(std::string_view text)
     const std::string_view prefix = text.substr(0, colon);
     const std::string_view local = text.substr(colon + 1);
     NameTest test;
-    for (std::size_t i = 0; i < std::size(CiiNamespaces); ++i) {
-        if (prefix == CiiNamespaces[i].prefix)
+    for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
+        if (prefix == cii::Namespaces[i].prefix)
             test.ns = int(i);
     }
     if (test.ns == NameTest::Any)
@@ -210,7 +210,7 @@ private:
 // An element of the document as the pass sees it.
 struct Element {
     xmlNodePtr node;
-    int ns;    // an index into CiiNamespaces, or OtherNamespace
+    int ns;    // an index into cii::Namespaces, or OtherNamespace
     int local; // its number in localNames(), or UnknownName
     int kind;  // an index into Document's kinds
     int parent = -1;
@@ -482,10 +482,10 @@ int Document::kind(xmlNodePtr node, const Program &program)
                          [declaration](const auto &entry) { return entry.first == declaration; });
         if (known == m_namespaces.end()) {
             int index = OtherNamespace;
-            for (std::size_t i = 0; i < std::size(CiiNamespaces); ++i) {
+            for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
                 if (declaration->href &&
                     std::strcmp(reinterpret_cast<const char *>(declaration->href),
-                                CiiNamespaces[i].uri) == 0)
+                                cii::Namespaces[i].uri) == 0)
                     index = int(i);
             }
             known = m_namespaces.insert(m_namespaces.end(), {declaration, index});

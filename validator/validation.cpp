@@ -5,11 +5,10 @@
 #include "rules.h"
 #include "structure.h"
 
-#include <hybridcheck.h>
-#include <inputfiles.h>
-
 #include <boundedfile.h>
 #include <descriptor.h>
+#include <guideline.h>
+#include <inputbounds.h>
 
 #include <QFile>
 
@@ -35,7 +34,10 @@ Validation validateDocument(const QByteArray &xml, const ValidationOptions &opti
                                 {}});
         return result;
     }
-    result.xrechnung = options.xrechnung || namesXRechnung(*document);
+    result.xrechnung =
+        options.xrechnung || cii::namesXRechnung(document->value(
+                                 nullptr, "/rsm:CrossIndustryInvoice/rsm:ExchangedDocumentContext/"
+                                          "ram:GuidelineSpecifiedDocumentContextParameter/ram:ID"));
     checkStructure(*document, result.findings);
     if (result.findings.isEmpty())
         checkRules(*document, result.xrechnung, result.findings);
@@ -81,7 +83,9 @@ Validation validateBytes(const QByteArray &bytes, const QString &path,
     // looked is refused by the XML reader.
     if (!bytes.startsWith(PdfStart))
         return validateDocument(bytes, options);
-    const attach::HybridReport hybrid = attach::checkHybridBytes(bytes, path, QByteArray());
+    if (!options.checkHybrid)
+        throw CheckError(QStringLiteral("There is no hybrid check for a PDF."));
+    const HybridResult hybrid = options.checkHybrid(bytes, path);
     Validation result;
     if (!hybrid.xml.isEmpty()) {
         ValidationOptions embedded = options;
@@ -102,7 +106,7 @@ std::optional<Validation> validateFile(const QString &path, const ValidationOpti
 {
     try {
         return validateBytes(
-            base::readRegularFile(path, startsAsPdf(path) ? attach::MaxPdfBytes : cii::MaxXmlBytes),
+            base::readRegularFile(path, startsAsPdf(path) ? cii::MaxPdfBytes : cii::MaxXmlBytes),
             path, options);
     } catch (const base::FileError &error) {
         *failure = {NotValidated::Kind::Unreadable, error.reason()};

@@ -8,11 +8,25 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace validator
 {
+
+// What the hybrid check (facturx::checkHybridBytes) says of a PDF: one
+// sentence per fault, and the invoice XML the PDF carries, empty when it
+// carries none that could be read.
+struct HybridResult {
+    QStringList faults;
+    QByteArray xml;
+};
+
+// Checks the bytes of a PDF, named fileName in the faults, as a hybrid
+// invoice. Throws CheckError when the check itself cannot run or fails.
+using HybridCheck = std::function<HybridResult(const QByteArray &pdf, const QString &fileName)>;
 
 struct ValidationOptions {
     // Apply the XRechnung rules to an XML file even when its document does
@@ -22,6 +36,8 @@ struct ValidationOptions {
     bool xrechnungForPdf = false;
     // The steps each XPath evaluation may take (CiiXml::parse).
     unsigned long xpathOperations = MaxXPathOperations;
+    // The check of a PDF; without it a PDF cannot be checked.
+    HybridCheck checkHybrid = {};
 };
 
 // Validates a Cross Industry Invoice document given as its bytes. Bytes
@@ -58,12 +74,14 @@ struct NotValidated {
 
 // The e-invoice file: a Cross Industry Invoice XML file, or a PDF (a file
 // that starts with "%PDF-"), read only when it is a regular file within its
-// bound (base::readRegularFile): attach::MaxPdfBytes for a PDF,
+// bound (base::readRegularFile): cii::MaxPdfBytes for a PDF,
 // cii::MaxXmlBytes for anything else. A FIFO, a device or a file beyond its
-// bound is refused without blocking and without being read. A PDF is checked as a hybrid invoice by
-// the attach tool's check, each fault a fatal HybridRule finding, and the XML it carries is
-// validated like a file of its own; the embedded XML is not compared with any other file. nullopt
-// when the file cannot be read or the checking fails; then failure says why. Throws nothing else.
+// bound is refused without blocking and without being read. A PDF is checked
+// as a hybrid invoice by options.checkHybrid (the attach tool's check, see
+// hybridprocess.h), each fault a fatal HybridRule finding, and the XML it carries is validated
+// like a file of its own; the embedded XML is not compared with any other
+// file. nullopt when the file cannot be read or the checking fails; then
+// failure says why. Throws nothing else.
 std::optional<Validation> validateFile(const QString &path, const ValidationOptions &options,
                                        NotValidated *failure);
 

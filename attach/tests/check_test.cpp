@@ -164,8 +164,8 @@ QByteArray withCatalogUpdate(const QByteArray &entry)
 
 TEST(HybridCheck, aSoundHybridHasNoFault)
 {
-    const attach::HybridReport report =
-        attach::checkHybridBytes(soundHybrid().pdf, "hybrid.pdf", soundHybrid().xml);
+    const facturx::HybridReport report =
+        facturx::checkHybridBytes(soundHybrid().pdf, "hybrid.pdf", soundHybrid().xml);
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
     EXPECT_EQ(report.xml, soundHybrid().xml);
     EXPECT_EQ(report.invoiceNumber, Number);
@@ -414,8 +414,8 @@ class HybridFault : public testing::TestWithParam<Fault>
 
 TEST_P(HybridFault, isReported)
 {
-    const attach::HybridReport report =
-        attach::checkHybridBytes(GetParam().make(), "hybrid.pdf", soundHybrid().xml);
+    const facturx::HybridReport report =
+        facturx::checkHybridBytes(GetParam().make(), "hybrid.pdf", soundHybrid().xml);
     EXPECT_FALSE(report.isSound());
     bool found = false;
     for (const QString &fault : report.faults)
@@ -433,15 +433,16 @@ TEST(HybridCheck, damagedBytesAreFaultsNeverErrors)
         QByteArray damaged = sound;
         const qsizetype at = sound.size() * part / 20;
         damaged.replace(at, 300, QByteArray(300, part % 2 ? '\0' : '('));
-        attach::HybridReport report;
+        facturx::HybridReport report;
         // Damage inside a font program passes qpdf's check as it passes
         // ours; what counts here is that a damaged file never throws.
-        EXPECT_NO_THROW(report = attach::checkHybridBytes(damaged, "hybrid.pdf", soundHybrid().xml))
+        EXPECT_NO_THROW(report =
+                            facturx::checkHybridBytes(damaged, "hybrid.pdf", soundHybrid().xml))
             << "damaged at " << at;
     }
     for (int part = 1; part < 10; ++part)
         EXPECT_FALSE(
-            attach::checkHybridBytes(sound.left(sound.size() * part / 10), "hybrid.pdf", {})
+            facturx::checkHybridBytes(sound.left(sound.size() * part / 10), "hybrid.pdf", {})
                 .isSound());
 }
 
@@ -454,24 +455,25 @@ TEST(HybridCheck, comparesWithTheXmlNamedOnlyOrSaysItCouldNot)
     testsupport::writeBytes(pdf, soundHybrid().pdf);
     testsupport::writeBytes(dir.filePath(Number + ".xml"), soundHybrid().xml + "\r\n");
 
-    const attach::HybridReport alone = attach::checkHybrid(pdf);
+    const facturx::HybridReport alone = facturx::checkHybrid(pdf);
     EXPECT_TRUE(alone.isSound());
     EXPECT_EQ(alone.notes,
               QStringList(QStringLiteral("No XML file named to compare the embedded XML with: the "
                                          "comparison was left out.")));
 
-    const attach::HybridReport differing = attach::checkHybrid(pdf, dir.filePath(Number + ".xml"));
+    const facturx::HybridReport differing =
+        facturx::checkHybrid(pdf, dir.filePath(Number + ".xml"));
     EXPECT_EQ(differing.faults,
               QStringList(QStringLiteral("The embedded XML is not byte for byte the file \"%1\".")
                               .arg(dir.filePath(Number + ".xml"))));
 
     testsupport::writeBytes(dir.filePath("other.xml"), soundHybrid().xml);
-    EXPECT_TRUE(attach::checkHybrid(pdf, dir.filePath("other.xml")).isSound());
+    EXPECT_TRUE(facturx::checkHybrid(pdf, dir.filePath("other.xml")).isSound());
 }
 
 TEST(HybridCheck, aMissingFileIsOneFault)
 {
-    const attach::HybridReport report = attach::checkHybrid("/nonexistent/hybrid.pdf");
+    const facturx::HybridReport report = facturx::checkHybrid("/nonexistent/hybrid.pdf");
     EXPECT_EQ(report.faults, QStringList("The file \"/nonexistent/hybrid.pdf\" does not exist"));
 }
 
@@ -480,7 +482,7 @@ TEST(ExtractInvoiceXml, failsClearlyOnAPdfWithoutOne)
     QTemporaryDir dir;
     testsupport::writeBytes(dir.filePath("printed.pdf"), attachtest::printedInvoice(Number));
     try {
-        attach::extractInvoiceXml(dir.filePath("printed.pdf"));
+        facturx::extractInvoiceXml(dir.filePath("printed.pdf"));
         ADD_FAILURE() << "no error";
     } catch (const attach::AttachError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("\"%1\" carries no embedded factur-x.xml")

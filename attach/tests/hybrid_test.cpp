@@ -45,7 +45,7 @@ class ProjectDocument : public Hybrid, public testing::WithParamInterface<const 
 TEST_P(ProjectDocument, becomesAHybridThatPassesTheCheckAndTheToolsReadItsXml)
 {
     const QByteArray xml = attachtest::projectXml(QLatin1String(GetParam()));
-    const QString number = attach::readInvoiceXml(xml, QString()).invoiceNumber;
+    const QString number = facturx::readInvoiceXml(xml, QString()).invoiceNumber;
     const QString pdf =
         write(QStringLiteral("printed/Rechnung.pdf"), attachtest::printedInvoice(number));
     const QString xmlFile = write(QStringLiteral("einvoices/") + number + ".xml", xml);
@@ -53,11 +53,11 @@ TEST_P(ProjectDocument, becomesAHybridThatPassesTheCheckAndTheToolsReadItsXml)
 
     EXPECT_EQ(attach::makeHybrid(pdf, xmlFile, out, Now), number);
 
-    const attach::HybridReport report = attach::checkHybrid(out, xmlFile);
+    const facturx::HybridReport report = facturx::checkHybrid(out, xmlFile);
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
     EXPECT_TRUE(report.notes.isEmpty()) << "the XML named is compared";
     EXPECT_EQ(report.invoiceNumber, number);
-    EXPECT_EQ(attach::extractInvoiceXml(out), xml);
+    EXPECT_EQ(facturx::extractInvoiceXml(out), xml);
 
     const auto shown =
         runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=factur-x.xml"), out});
@@ -114,7 +114,7 @@ TEST_F(Hybrid, anExistingHybridIsReplacedAsAWhole)
 
     attach::makeHybrid(pdf, xmlFile, out, Now);
 
-    EXPECT_TRUE(attach::checkHybrid(out).isSound());
+    EXPECT_TRUE(facturx::checkHybrid(out).isSound());
     EXPECT_FALSE(readBytes(out).contains("xxxxxxxx"));
     EXPECT_EQ(filesInFolder(), QStringList({"2025-0042.pdf", "2025-0042.xml", "printed.pdf"}));
 }

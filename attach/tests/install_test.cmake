@@ -29,3 +29,17 @@ execute_process(COMMAND "${program}" --help RESULT_VARIABLE result OUTPUT_VARIAB
 if(NOT result EQUAL 0 OR NOT help MATCHES "ZUGFeRD")
     message(FATAL_ERROR "${program} --help: ${result}\n${help}")
 endif()
+
+# The registered validator, a link to quillmark-validate, finds the programs
+# installed beside it: the hybrid check for a PDF (exit 2 would say that the
+# PDF could not be checked).
+foreach(name quillmark-validate quillmark-hybridcheck quillmark-findings)
+    if(NOT EXISTS "${PREFIX}/bin/${name}")
+        message(FATAL_ERROR "${name} is not installed in ${PREFIX}/bin")
+    endif()
+endforeach()
+execute_process(COMMAND "${PREFIX}/bin/PravexPdfValidator.exe" "${HYBRID}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE verdict ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 AND NOT result EQUAL 1)
+    message(FATAL_ERROR "PravexPdfValidator.exe ${HYBRID}: ${result}\n${verdict}${errors}")
+endif()

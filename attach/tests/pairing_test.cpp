@@ -67,7 +67,7 @@ class InvoiceTotalAndDate : public testing::TestWithParam<InvoiceCase>
 
 TEST_P(InvoiceTotalAndDate, areReadAsTheDocumentWritesThem)
 {
-    const attach::InvoiceXml invoice = attach::readInvoiceXml(
+    const facturx::InvoiceXml invoice = facturx::readInvoiceXml(
         GetParam().change(attachtest::projectXml(QLatin1String(GetParam().document))), "x.xml");
     EXPECT_EQ(invoice.grandTotal, GetParam().grandTotal);
     EXPECT_EQ(invoice.issueDate, GetParam().issueDate);

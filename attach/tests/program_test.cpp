@@ -224,7 +224,7 @@ TEST_F(Program, watchModeJoinsWhatThePrinterWritesAndRunsOnce)
     watching.kill();
     watching.waitForFinished();
 
-    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
+    EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
     const QString log = QString::fromUtf8(readBytes(path("data/PravexWorks/Quillmark/attach.log")));
     EXPECT_TRUE(
         log.contains(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\".")
@@ -246,7 +246,7 @@ TEST_F(Program, watchModeJoinsAPdfPrintedWhileItWasNotRunning)
     EXPECT_TRUE(waitFor(20000, [&] { return QFileInfo::exists(hybrid); }));
     end(second);
 
-    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
+    EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
     EXPECT_TRUE(watchLog().contains(QStringLiteral("1 PDFs in \"%1\" came or changed while the "
                                                    "watch mode did not run")
                                         .arg(path("PDF"))))
@@ -281,7 +281,7 @@ TEST_F(Program, watchModeUnderAMemoryBoundLeavesALinkToDevZeroAndAHugeFileAlone)
         << watchLog().toStdString();
     EXPECT_EQ(watching.state(), QProcess::Running) << "it did not crash";
     end(watching);
-    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
+    EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
 }
 
 } // namespace

@@ -199,8 +199,8 @@ TEST_P(WatchPairing, joinsThePrintoutWithTheXmlItProvesOrLeavesItAlone)
     for (const auto &[number, printout] : GetParam().hybrids) {
         const QString hybrid = folders.einvoices + u'/' + number + ".pdf";
         EXPECT_TRUE(written.contains(hybrid));
-        const attach::HybridReport report =
-            attach::checkHybrid(hybrid, folders.einvoices + u'/' + number + ".xml");
+        const facturx::HybridReport report =
+            facturx::checkHybrid(hybrid, folders.einvoices + u'/' + number + ".xml");
         EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
         EXPECT_TRUE(report.notes.isEmpty());
         EXPECT_EQ(report.invoiceNumber, number);
@@ -250,7 +250,7 @@ TEST_F(Watching, aPdfStillBeingWrittenIsJoinedOnlyOnceItIsComplete)
     EXPECT_TRUE(watcher.tick().isEmpty()) << "just finished: not yet settled";
 
     EXPECT_EQ(tickFor(2), QStringList(folders.einvoices + "/2026-0007.pdf"));
-    EXPECT_TRUE(attach::checkHybrid(folders.einvoices + "/2026-0007.pdf").isSound());
+    EXPECT_TRUE(facturx::checkHybrid(folders.einvoices + "/2026-0007.pdf").isSound());
     EXPECT_TRUE(tickFor(2).isEmpty()) << "handled once";
 }
 
@@ -321,7 +321,7 @@ TEST_P(Restart, handlesWhatTheLastRunLeftUndone)
     attach::Watcher restarted(folders, stateFile, clock, attachLog);
     restarted.start();
     EXPECT_EQ(tickFor(restarted, 2), QStringList(hybrid));
-    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
+    EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
     EXPECT_TRUE(log().contains(
         QStringLiteral(
             "1 PDFs in \"%1\" came or changed while the watch mode did not run, or were not "

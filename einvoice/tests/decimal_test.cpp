@@ -1,17 +1,13 @@
 #include "invoicefixture.h"
 
-#include <decimal.h>
-
+#include <cellreading.h>
 #include <cellvalue.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
 
-using einvoice::Decimal;
 using einvoicetest::German;
 using einvoicetest::qs;
 using einvoicetest::UsEnglish;
@@ -20,7 +16,7 @@ using einvoicetest::UsEnglish;
 // with four decimals.
 QString readBack(const char *text, const QLocale &locale)
 {
-    return einvoice::documentNumber(einvoice::readNumber(qs(text), locale), 4, locale);
+    return cii::documentNumber(einvoice::readNumber(qs(text), locale), 4, locale);
 }
 
 TEST(ReadNumber, readsTheLocalesDecimalSeparatorAndNothingElse)
@@ -91,9 +87,8 @@ TEST(DocumentNumber, roundsHalfAwayFromZeroOnTheValueTheCellShows)
         ASSERT_NE(QString::asprintf("%.*f", c.decimals, c.cell), qs(c.written));
         for (const QLocale &locale : {German, UsEnglish}) {
             const QString text = excel::valueToText(excel::Variant::real(c.cell), locale);
-            EXPECT_EQ(
-                einvoice::documentNumber(einvoice::readNumber(text, locale), c.decimals, locale),
-                qs(c.written));
+            EXPECT_EQ(cii::documentNumber(einvoice::readNumber(text, locale), c.decimals, locale),
+                      qs(c.written));
         }
     }
 }
@@ -123,36 +118,9 @@ TEST(DocumentNumber, writesFixedPointWithAPoint)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(
-            einvoice::documentNumber(einvoice::readNumber(qs(c.text), German), c.decimals, German),
-            qs(c.written));
+        EXPECT_EQ(cii::documentNumber(einvoice::readNumber(qs(c.text), German), c.decimals, German),
+                  qs(c.written));
     }
-}
-
-TEST(DocumentNumber, takesTheLocalesSeparatorAndTurnsOnlyACommaIntoAPoint)
-{
-    const Decimal value = *einvoice::parseNumber(qs("1234.5"), QLocale::c());
-    EXPECT_EQ(einvoice::toFixed(value, 2, German), qs("1234,50"));
-    EXPECT_EQ(einvoice::toFixed(value, 2, UsEnglish), qs("1234.50"));
-    // A separator other than comma and point stays as the locale writes it.
-    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
-    ASSERT_NE(arabic.decimalPoint(), qs(","));
-    ASSERT_NE(arabic.decimalPoint(), qs("."));
-    EXPECT_EQ(einvoice::documentNumber(value, 2, arabic),
-              qs("1234") + arabic.decimalPoint() + qs("50"));
-}
-
-TEST(Decimal, convertsToTheNearestDouble)
-{
-    using einvoice::parseNumber;
-    using einvoice::toDouble;
-    EXPECT_EQ(toDouble(*parseNumber(qs("45672,5"), German)), 45672.5);
-    EXPECT_EQ(toDouble(*parseNumber(qs("-0.1"), UsEnglish)), -0.1);
-    EXPECT_EQ(toDouble(*parseNumber(qs("1e-400"), UsEnglish)), 0.0);
-    EXPECT_EQ(toDouble(Decimal()), 0.0);
-    // Values whose nearest double lies above them: truncating would miss it.
-    for (const char *text : {"0.3", "2.675", "123.455", "1e22", "4.35", "-7.1"})
-        EXPECT_EQ(toDouble(*parseNumber(qs(text), UsEnglish)), std::strtod(text, nullptr)) << text;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ using validator::CiiXml;
 QList<xmlNodePtr> libxml2Selects(xmlNodePtr context, const char *xpath)
 {
     xmlXPathContextPtr xpathContext = xmlXPathNewContext(context->doc);
-    for (const validator::CiiNamespace &ns : validator::CiiNamespaces)
+    for (const cii::Namespace &ns : cii::Namespaces)
         xmlXPathRegisterNs(xpathContext, reinterpret_cast<const xmlChar *>(ns.prefix),
                            reinterpret_cast<const xmlChar *>(ns.uri));
     xpathContext->node = context;

@@ -64,7 +64,8 @@ Outcome runWith(const QStringList &arguments, const QLocale &locale = QLocale::c
         out, err, locale,
         [&](const QString &file, const validator::Validation *, const validator::NotValidated *) {
             result.shown.append(file);
-        }};
+        },
+        inProcessHybridCheck()};
     result.exitCode = validator::run(*invocation, services);
     out.flush();
     err.flush();
@@ -290,8 +291,8 @@ TEST(CommandLine, refusesWhatIsNoRegularFileOrTooLargeWithoutReadingIt)
          "It is larger than 256 MiB."},
         {"an XML file one byte over its bound", sparse("large.xml", "<a>", cii::MaxXmlBytes + 1),
          "It is larger than 32 MiB."},
-        {"a PDF one byte over its bound",
-         sparse("large.pdf", "%PDF-1.7\n", attach::MaxPdfBytes + 1), "It is larger than 256 MiB."},
+        {"a PDF one byte over its bound", sparse("large.pdf", "%PDF-1.7\n", cii::MaxPdfBytes + 1),
+         "It is larger than 256 MiB."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <hybridcheck.h>
+
 namespace validatortest
 {
 
@@ -38,6 +40,14 @@ QString editedInvoice(const std::function<void(TestInvoice &)> &edit,
 QByteArray exampleDocument(const char *name)
 {
     return readBytes(QStringLiteral(EINVOICE_DATA_DIR "/calc/") + QLatin1String(name));
+}
+
+validator::HybridCheck inProcessHybridCheck()
+{
+    return [](const QByteArray &pdf, const QString &fileName) {
+        const facturx::HybridReport report = facturx::checkHybridBytes(pdf, fileName, QByteArray());
+        return validator::HybridResult{report.faults, report.xml};
+    };
 }
 
 QStringList fatalRules(const validator::Validation &validation)

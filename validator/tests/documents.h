@@ -7,6 +7,7 @@
 
 #include <finding.h>
 #include <testfiles.h>
+#include <validation.h>
 
 #include <QByteArray>
 #include <QList>
@@ -42,6 +43,10 @@ QString editedInvoice(const std::function<void(TestInvoice &)> &edit,
 // The example invoice's document as this tool writes it ("xrechnung_de_DE.xml"
 // and its siblings in einvoice/tests/data/calc).
 QByteArray exampleDocument(const char *name);
+
+// facturx's hybrid check run in this process, as quillmark-hybridcheck runs
+// it for the program.
+validator::HybridCheck inProcessHybridCheck();
 
 // The rule identifiers of the fatal findings, sorted, each once.
 QStringList fatalRules(const validator::Validation &validation);

@@ -38,6 +38,7 @@ std::optional<validator::Validation> validateFile(const QString &path, bool xrec
     validator::NotValidated failure;
     validator::ValidationOptions options;
     options.xrechnungForPdf = xrechnungForPdf;
+    options.checkHybrid = inProcessHybridCheck();
     const auto result = validator::validateFile(path, options, &failure);
     EXPECT_TRUE(result) << failure.text().toStdString();
     return result;

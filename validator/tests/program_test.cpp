@@ -1,15 +1,22 @@
 // The real program on hostile input, as a 2 GB address space allows it: each
 // run ends by itself with a clear message, none crashes or hangs.
 
+#include "attachfixtures.h"
 #include "documents.h"
+#include "testinvoice.h"
 
+#include <findingsview.h>
+#include <report.h>
 #include <sanitizers.h>
+#include <standinvalidator.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -136,6 +143,74 @@ TEST(Program, memoryRunningOutAnywhereIsNeverAVerdict)
     }
     // The limits below the one that sufficed did run out on the way.
     EXPECT_GT(notChecked, 0);
+}
+
+// The maker's visible run hands the fatal findings to the window program
+// beside it on its standard input, and starts it only when there are any: a
+// stand-in window keeps what it was handed.
+TEST(Program, aVisibleRunHandsItsFatalFindingsToTheWindowProgram)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("quillmark-validate"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VALIDATOR_PROGRAM), program));
+    const QString shown = dir.filePath(QStringLiteral("shown.json"));
+    testsupport::writeProgram(dir.filePath(QStringLiteral("quillmark-findings")),
+                              "#!/bin/sh\ncat > '" + shown.toUtf8() + "'\n");
+    const auto file = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        testsupport::writeBytes(path, bytes);
+        return path;
+    };
+    const QString good = file("good.xml", exampleDocument("xrechnung_de_DE.xml"));
+    const QString bad = file("bad.xml", buildInvoice(TestInvoice{})
+                                            .replace(QStringLiteral("<ram:ID>R-2025-100</ram:ID>"),
+                                                     QStringLiteral("<ram:ID/>"))
+                                            .toUtf8());
+    const QString missing = dir.filePath(QStringLiteral("missing.xml"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const struct {
+        const char *name;
+        QString file;
+        const char *mode;
+        int exitCode;
+        bool shown;
+    } cases[] = {
+        {"a valid file", good, "show", 0, false},
+        {"fatal findings", bad, "show", 1, true},
+        {"fatal findings in a hidden run", bad, "hidden", 1, false},
+        {"a missing file", missing, "show", 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(shown);
+        const attachtest::ToolRun run = attachtest::runTool(
+            program,
+            {QStringLiteral("-mode"), QLatin1String(c.mode), QStringLiteral("-infile"), c.file},
+            environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        ASSERT_EQ(QFile::exists(shown), c.shown);
+        if (!c.shown)
+            continue;
+        QString error;
+        const std::optional<validator::FindingsView> view =
+            validator::readFindingsView(readBytes(shown), &error);
+        ASSERT_TRUE(view) << error.toStdString();
+        EXPECT_EQ(view->file, c.file);
+        EXPECT_EQ(view->validated, c.exitCode == 1);
+        if (view->validated) {
+            EXPECT_EQ(view->report, validator::reportFileName(c.file));
+            EXPECT_GT(view->fatalCount, 0);
+            EXPECT_EQ(view->rows.size(), view->fatalCount);
+            EXPECT_TRUE(std::any_of(view->rows.begin(), view->rows.end(), [](const auto &row) {
+                return row.rule == QStringLiteral("BR-02") && !row.message.isEmpty();
+            }));
+        } else {
+            EXPECT_TRUE(view->unreadable);
+            EXPECT_FALSE(view->reason.isEmpty());
+        }
+    }
 }
 
 } // namespace

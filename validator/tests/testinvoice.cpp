@@ -13,7 +13,7 @@ namespace validatortest
 namespace
 {
 
-using einvoice::Decimal;
+using cii::Decimal;
 
 Decimal number(const QString &text)
 {
@@ -22,7 +22,7 @@ Decimal number(const QString &text)
 
 QString money(const Decimal &value)
 {
-    return einvoice::toFixed(value, 2, QLocale::c());
+    return cii::toFixed(value, 2, QLocale::c());
 }
 
 QString exemption(const QString &category)
@@ -142,7 +142,7 @@ QString buildInvoice(const TestInvoice &invoice)
         const Decimal tax =
             key.second.isEmpty()
                 ? Decimal()
-                : Decimal(einvoice::scaledRounded(basis * number(key.second) / 100, 2), 100);
+                : Decimal(cii::scaledRounded(basis * number(key.second) / 100, 2), 100);
         Decimal canonical = tax;
         canonical.canonicalize();
         taxTotal += canonical;

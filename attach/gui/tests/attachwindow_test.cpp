@@ -65,7 +65,7 @@ TEST_F(Window, proposesEachPrintedPdfWithItsXmlAndJoinsTheChosenPair)
 
     const QString hybrid = folders.einvoices + "/2026-0006.pdf";
     EXPECT_EQ(window.statusLabel->text(), QStringLiteral("Written: ") + hybrid);
-    EXPECT_TRUE(attach::checkHybrid(hybrid).isSound());
+    EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
     EXPECT_FALSE(QFileInfo::exists(folders.einvoices + "/2026-0007.pdf"));
 }
 

@@ -105,7 +105,7 @@ TEST_F(OfficePrinted, theExampleInvoiceBecomesASoundHybridOfItsXml)
     attach::makeHybrid(printed("Beispielrechnung.pdf"), xmlFile, hybrid,
                        QDateTime::currentDateTime());
 
-    const attach::HybridReport report = attach::checkHybrid(hybrid, xmlFile);
+    const facturx::HybridReport report = facturx::checkHybrid(hybrid, xmlFile);
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
     EXPECT_TRUE(report.notes.isEmpty());
     EXPECT_EQ(report.invoiceNumber, QStringLiteral("2025-01-4711"));

@@ -1,7 +1,7 @@
 #pragma once
 
 // A small read-only element tree of an XML document, for the few lookups the
-// attach tool makes in an invoice XML and in XMP metadata.
+// hybrid invoice's tools make in an invoice XML and in XMP metadata.
 
 #include <QByteArray>
 #include <QList>
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace attach
+namespace facturx
 {
 
 struct XmlAttribute {
@@ -38,4 +38,4 @@ struct XmlElement {
 // well-formed XML document or are refused (a DOCTYPE, too deep, too large).
 std::optional<XmlElement> parseXml(const QByteArray &bytes, QString *error);
 
-} // namespace attach
+} // namespace facturx

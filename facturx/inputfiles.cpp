@@ -1,6 +1,6 @@
 #include "inputfiles.h"
 
-#include "attacherror.h"
+#include "hybriderror.h"
 
 #include <boundedfile.h>
 #include <xmlreader.h>
@@ -12,20 +12,20 @@
 
 #include <exception>
 
-namespace attach
+namespace facturx
 {
 
 QByteArray readInputFile(const QString &fileName, qint64 maxBytes)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
-        throw AttachError(QStringLiteral("The file \"%1\" does not exist").arg(fileName));
+        throw HybridError(QStringLiteral("The file \"%1\" does not exist").arg(fileName));
     if (info.isDir())
-        throw AttachError(QStringLiteral("\"%1\" is not a file").arg(fileName));
+        throw HybridError(QStringLiteral("\"%1\" is not a file").arg(fileName));
     try {
         return base::readRegularFile(fileName, maxBytes);
     } catch (const base::FileError &e) {
-        throw AttachError(e.message());
+        throw HybridError(e.message());
     }
 }
 
@@ -43,16 +43,16 @@ std::unique_ptr<QPDF> openPdf(const QByteArray &bytes, const QString &fileName)
                                size_t(bytes.size()));
     } catch (const QPDFExc &e) {
         if (e.getErrorCode() == qpdf_e_password)
-            throw AttachError(QStringLiteral("\"%1\" is encrypted").arg(fileName));
-        throw AttachError(
+            throw HybridError(QStringLiteral("\"%1\" is encrypted").arg(fileName));
+        throw HybridError(
             QStringLiteral("\"%1\" is not a PDF file: %2").arg(fileName, base::errorMessage(e)));
     } catch (const std::exception &e) {
-        throw AttachError(
+        throw HybridError(
             QStringLiteral("\"%1\" is not a PDF file: %2").arg(fileName, base::errorMessage(e)));
     }
     if (pdf->isEncrypted())
-        throw AttachError(QStringLiteral("\"%1\" is encrypted").arg(fileName));
+        throw HybridError(QStringLiteral("\"%1\" is encrypted").arg(fileName));
     return pdf;
 }
 
-} // namespace attach
+} // namespace facturx

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace attach
+namespace facturx
 {
 
 inline const QString FacturXNamespace =
@@ -71,4 +71,4 @@ struct XmpFacts {
 // or holds no rdf:RDF.
 std::optional<XmpFacts> readXmp(const QByteArray &packet, QString *error);
 
-} // namespace attach
+} // namespace facturx

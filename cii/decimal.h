@@ -1,11 +1,10 @@
 #pragma once
 
-// Numbers as the invoice workbook shows them, kept exactly. A cell's number
-// reaches us as text (excel::valueToText writes at most 15 significant
-// digits); it is kept as that decimal value in a GMP rational and rounded in
-// decimal, never through a binary double, so that 123.455 is written 123.46
-// as the spreadsheet shows it. The e-invoice validator computes with the
-// same type.
+// Numbers of an e-invoice, kept exactly: an amount is a decimal value, held
+// in a GMP rational and rounded in decimal, never through a binary double,
+// so that 123.455 is written 123.46 as the spreadsheet shows it. The writer
+// reads the workbook's numbers into this type (a cell's number reaches it as
+// text of at most 15 significant digits) and the validator computes with it.
 
 #include <QByteArray>
 #include <QLocale>
@@ -15,18 +14,18 @@
 
 #include <optional>
 
-namespace einvoice
+namespace cii
 {
 
-// An exact number: every value this library reads is a decimal fraction,
-// and sums, differences and products of them stay exact.
+// An exact number: every value read here is a decimal fraction, and sums,
+// differences and products of them stay exact.
 using Decimal = mpq_class;
 
-// Reads a number written under the locale: blanks and control characters
-// around it are ignored; then an optional sign ("+", "-" or the locale's
-// own signs), ASCII digits with at most one of the locale's decimal
-// separator, at least one digit, and an optional exponent ("e" or "E",
-// an optional sign, digits). No thousands separators, no currency sign.
+// Reads a number written under the locale, with nothing before or after it
+// (not even a blank): an optional sign ("+", "-" or the locale's own signs),
+// ASCII digits with at most one of the locale's decimal separator, at least
+// one digit, and an optional exponent ("e" or "E", an optional sign,
+// digits). No thousands separators, no currency sign.
 // nullopt for anything else and for a magnitude no double can hold.
 // A value with more than 15 significant digits is rounded half away from
 // zero to 15, as the spreadsheet keeps a number.
@@ -49,12 +48,8 @@ QString toFixed(const Decimal &value, int decimals, const QLocale &locale);
 // The double nearest to the value (ties to an even last digit).
 double toDouble(const Decimal &value);
 
-// A number read from a cell's text: parseNumber, and zero when the text is
-// not such a number (the empty text included).
-Decimal readNumber(const QString &text, const QLocale &locale);
-
 // A number written into the document: fixed-point with the count of decimals
 // under the locale, every "," then replaced by ".".
 QString documentNumber(const Decimal &value, int decimals, const QLocale &locale);
 
-} // namespace einvoice
+} // namespace cii

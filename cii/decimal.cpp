@@ -1,13 +1,11 @@
 #include "decimal.h"
 
-#include <cellvalue.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
 
-namespace einvoice
+namespace cii
 {
 
 namespace
@@ -91,8 +89,7 @@ Decimal decimalFromDigits(bool negative, const QByteArray &digits, int exponent)
 
 std::optional<Decimal> parseNumber(const QString &input, const QLocale &locale)
 {
-    const QString trimmedText = excel::trimmed(input);
-    const QStringView text(trimmedText);
+    const QStringView text(input);
     const QString negativeSign = locale.negativeSign();
     const QString positiveSign = locale.positiveSign();
     const QString decimalPoint = locale.decimalPoint();
@@ -204,14 +201,9 @@ double toDouble(const Decimal &value)
     return std::fmod(mantissa, 2.0) == 0.0 ? truncated : away;
 }
 
-Decimal readNumber(const QString &text, const QLocale &locale)
-{
-    return parseNumber(text, locale).value_or(Decimal());
-}
-
 QString documentNumber(const Decimal &value, int decimals, const QLocale &locale)
 {
     return toFixed(value, decimals, locale).replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
-} // namespace einvoice
+} // namespace cii

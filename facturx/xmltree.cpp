@@ -2,7 +2,7 @@
 
 #include <xmlreader.h>
 
-namespace attach
+namespace facturx
 {
 
 namespace
@@ -81,4 +81,4 @@ std::optional<XmlElement> parseXml(const QByteArray &bytes, QString *error)
     return element(root);
 }
 
-} // namespace attach
+} // namespace facturx

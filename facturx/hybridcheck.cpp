@@ -1,10 +1,10 @@
 #include "hybridcheck.h"
 
+#include "contenttext.h"
 #include "dates.h"
 #include "embedded.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
-#include "pagetext.h"
 #include "xmp.h"
 
 #include <boundedfile.h>
@@ -27,7 +27,7 @@
 #include <optional>
 #include <set>
 
-namespace attach
+namespace facturx
 {
 
 namespace
@@ -255,7 +255,7 @@ std::optional<Attachment> findAttachment(QPDF &pdf)
     return std::nullopt;
 }
 
-void checkAttachment(QPDF &pdf, const Attachment &attachment, const FacturXProfile &profile,
+void checkAttachment(QPDF &pdf, const Attachment &attachment, const cii::GuidelineProfile &profile,
                      QStringList &faults)
 {
     QPDFObjectHandle spec = attachment.fileSpec;
@@ -265,10 +265,10 @@ void checkAttachment(QPDF &pdf, const Attachment &attachment, const FacturXProfi
             faults.append(QStringLiteral("The Filespec dictionary's %1 is not \"%2\".")
                               .arg(QLatin1String(key + 1), attachment.name));
     }
-    QPDFObjectHandle relationship = spec.getKey("/AFRelationship");
-    if (!relationship.isNameAndEquals(std::string("/").append(profile.relationship.toStdString())))
+    if (!spec.getKey("/AFRelationship")
+             .isNameAndEquals(std::string("/").append(profile.relationship)))
         faults.append(QStringLiteral("The Filespec dictionary's /AFRelationship is not /%1.")
-                          .arg(profile.relationship));
+                          .arg(QLatin1String(profile.relationship)));
 
     bool listed = false;
     QPDFObjectHandle associated = pdf.getRoot().getKey("/AF");
@@ -339,7 +339,7 @@ void checkInfoRepeated(QPDF &pdf, const XmpFacts &xmp, QStringList &faults)
     }
 }
 
-void checkMetadata(QPDF &pdf, const QString &embeddedName, const FacturXProfile *profile,
+void checkMetadata(QPDF &pdf, const QString &embeddedName, const cii::GuidelineProfile *profile,
                    QStringList &faults)
 {
     QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
@@ -379,7 +379,8 @@ void checkMetadata(QPDF &pdf, const QString &embeddedName, const FacturXProfile 
         {QStringLiteral("DocumentType"), QStringLiteral("INVOICE")},
         {QStringLiteral("DocumentFileName"), embeddedName},
         {QStringLiteral("Version"), QStringLiteral("1.0")},
-        {QStringLiteral("ConformanceLevel"), profile ? profile->conformanceLevel : QString()},
+        {QStringLiteral("ConformanceLevel"),
+         profile ? QString::fromLatin1(profile->conformanceLevel) : QString()},
     };
     for (const auto &[name, value] : expected) {
         const std::optional<QString> actual = xmp->property(FacturXNamespace, name);
@@ -413,7 +414,7 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
     std::unique_ptr<QPDF> pdf;
     try {
         pdf = openPdf(bytes, fileName);
-    } catch (const AttachError &e) {
+    } catch (const HybridError &e) {
         report.faults.append(e.message());
         return report;
     }
@@ -448,30 +449,27 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
         try {
             invoice = readInvoiceXml(attachment->bytes, attachment->name);
             report.invoiceNumber = invoice->invoiceNumber;
-        } catch (const AttachError &e) {
+        } catch (const HybridError &e) {
             faults.append(e.message());
         }
         // Without a readable profile the relationship is checked against
         // the one an EN 16931 invoice asks for.
         guarded(faults, QStringLiteral("embedded file"), [&] {
-            checkAttachment(*pdf, *attachment,
-                            invoice ? invoice->profile
-                                    : FacturXProfile{QString(), QStringLiteral("Alternative")},
-                            faults);
+            checkAttachment(
+                *pdf, *attachment,
+                invoice ? *invoice->profile : *cii::profileOf(u"urn:cen.eu:en16931:2017"), faults);
         });
     }
     guarded(faults, QStringLiteral("XMP metadata"), [&] {
         checkMetadata(*pdf, attachment ? attachment->name : EmbeddedXmlName,
-                      invoice ? &invoice->profile : nullptr, faults);
+                      invoice ? invoice->profile : nullptr, faults);
     });
 
-    // Poppler would decode the streams again, without a bound.
-    if (invoice && decodable) {
-        const std::optional<QString> pages = pdfText(bytes);
-        if (!pages || !textContainsNumber(*pages, invoice->invoiceNumber))
-            faults.append(QStringLiteral("The invoice number %1 is not in the text of its pages.")
-                              .arg(invoice->invoiceNumber));
-    }
+    // The text would decode the streams again, without the bound.
+    if (invoice && decodable &&
+        !containsNumber(pageTexts(*pdf).join(u'\n'), invoice->invoiceNumber))
+        faults.append(QStringLiteral("The invoice number %1 is not in the text of its pages.")
+                          .arg(invoice->invoiceNumber));
     if (!expectedXml.isNull() && attachment && attachment->bytes != expectedXml)
         faults.append(QStringLiteral("The embedded XML is not byte for byte the XML file."));
     return report;
@@ -482,7 +480,7 @@ HybridReport checkHybrid(const QString &pdfFile, const QString &xmlFile)
     QByteArray bytes;
     try {
         bytes = readInputFile(pdfFile);
-    } catch (const AttachError &e) {
+    } catch (const HybridError &e) {
         return HybridReport{{e.message()}, {}, {}, {}};
     }
     HybridReport report = checkHybridBytes(bytes, pdfFile, QByteArray());
@@ -499,7 +497,7 @@ HybridReport checkHybrid(const QString &pdfFile, const QString &xmlFile)
             report.faults.append(
                 QStringLiteral("The embedded XML is not byte for byte the file \"%1\".")
                     .arg(xmlFile));
-    } catch (const AttachError &e) {
+    } catch (const HybridError &e) {
         report.faults.append(e.message());
     }
     return report;
@@ -513,11 +511,11 @@ QByteArray extractInvoiceXml(const QString &pdfFile)
         if (const std::optional<Attachment> attachment = findAttachment(*pdf))
             return attachment->bytes;
     } catch (const std::exception &e) {
-        throw AttachError(QStringLiteral("The embedded XML of \"%1\" cannot be read: %2")
+        throw HybridError(QStringLiteral("The embedded XML of \"%1\" cannot be read: %2")
                               .arg(pdfFile, base::errorMessage(e)));
     }
-    throw AttachError(
+    throw HybridError(
         QStringLiteral("\"%1\" carries no embedded %2").arg(pdfFile, EmbeddedXmlName));
 }
 
-} // namespace attach
+} // namespace facturx

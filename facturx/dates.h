@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace attach
+namespace facturx
 {
 
 // The time in its own offset from UTC.
@@ -23,4 +23,4 @@ std::optional<QDateTime> parsePdfDate(const QString &text);
 // alone counts as midnight UTC). nullopt when it does not read.
 std::optional<QDateTime> parseXmpDate(const QString &text);
 
-} // namespace attach
+} // namespace facturx

@@ -1,8 +1,9 @@
 #include "embedded.h"
 
-#include "attacherror.h"
+#include "hybriderror.h"
 
 #include <boundedfile.h>
+#include <namespaces.h>
 
 #include <QXmlStreamReader>
 
@@ -11,7 +12,7 @@
 #include <functional>
 #include <set>
 
-namespace attach
+namespace facturx
 {
 
 namespace
@@ -21,7 +22,7 @@ namespace
 constexpr qint64 SniffBytes = 64 * 1024;
 
 const char *const InvoiceRoots[][2] = {
-    {"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100", "CrossIndustryInvoice"},
+    {cii::Rsm.uri, "CrossIndustryInvoice"},
     {"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2", "Invoice"},
     {"urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2", "CreditNote"},
 };
@@ -109,10 +110,10 @@ QByteArray streamBytes(QPDFObjectHandle stream, const QString &what, qint64 maxB
     BoundedSink sink(maxBytes, true);
     const bool decoded = pipeDecoded(stream, sink, true);
     if (sink.full())
-        throw AttachError(QStringLiteral("%1 is larger than %2 after decompression.")
+        throw HybridError(QStringLiteral("%1 is larger than %2 after decompression.")
                               .arg(what, base::sizeText(maxBytes)));
     if (!decoded)
-        throw AttachError(QStringLiteral("%1 cannot be decoded.").arg(what));
+        throw HybridError(QStringLiteral("%1 cannot be decoded.").arg(what));
     return sink.bytes();
 }
 
@@ -179,4 +180,4 @@ bool isInvoiceDocument(const EmbeddedFile &file)
     return false;
 }
 
-} // namespace attach
+} // namespace facturx

@@ -1,7 +1,5 @@
 #include "findingswindow.h"
 
-#include <report.h>
-
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -12,8 +10,7 @@
 namespace validator
 {
 
-FindingsWindow::FindingsWindow(const QString &file, const Validation *validation,
-                               const NotValidated *failure, const QLocale &locale)
+FindingsWindow::FindingsWindow(const FindingsView &view, const QLocale &locale)
 {
     const bool german = locale.language() == QLocale::German;
     setWindowTitle(german ? QStringLiteral("E-Rechnung ungültig")
@@ -23,40 +20,34 @@ FindingsWindow::FindingsWindow(const QString &file, const Validation *validation
     headline->setWordWrap(true);
     headline->setTextFormat(Qt::PlainText); // a file name is no markup
     layout->addWidget(headline);
-    if (!validation) {
-        const bool unreadable = failure->kind == NotValidated::Kind::Unreadable;
-        const QString text = german
-                                 ? (unreadable ? QStringLiteral("%1 kann nicht gelesen werden: %2")
-                                               : QStringLiteral("%1 kann nicht geprüft werden: %2"))
-                                 : (unreadable ? QStringLiteral("%1 cannot be read: %2")
-                                               : QStringLiteral("%1 cannot be checked: %2"));
-        headline->setText(text.arg(QFileInfo(file).fileName(), failure->reason));
+    if (!view.validated) {
+        const QString text =
+            german ? (view.unreadable ? QStringLiteral("%1 kann nicht gelesen werden: %2")
+                                      : QStringLiteral("%1 kann nicht geprüft werden: %2"))
+                   : (view.unreadable ? QStringLiteral("%1 cannot be read: %2")
+                                      : QStringLiteral("%1 cannot be checked: %2"));
+        headline->setText(text.arg(QFileInfo(view.file).fileName(), view.reason));
     } else {
         headline->setText(
             (german ? QStringLiteral("%1 hat %2 schwerwiegende Befunde. Der Bericht steht in %3.")
                     : QStringLiteral("%1 has %2 fatal findings. The report is in %3."))
-                .arg(QFileInfo(file).fileName())
-                .arg(validation->fatalCount())
-                .arg(reportFileName(file)));
+                .arg(QFileInfo(view.file).fileName())
+                .arg(view.fatalCount)
+                .arg(view.report));
         auto *table = new QTableWidget(0, 3, this);
         table->setHorizontalHeaderLabels(
             german ? QStringList{QStringLiteral("Regel"), QStringLiteral("Meldung"),
                                  QStringLiteral("Zelle")}
                    : QStringList{QStringLiteral("Rule"), QStringLiteral("Message"),
                                  QStringLiteral("Cell")});
-        for (const Finding &finding : validation->findings) {
-            if (finding.severity != Severity::Fatal)
-                continue;
+        for (const FindingsView::Row &finding : view.rows) {
             const int row = table->rowCount();
             table->insertRow(row);
             table->setItem(row, 0, new QTableWidgetItem(finding.rule));
             auto *text = new QTableWidgetItem(finding.message);
             text->setToolTip(finding.path);
             table->setItem(row, 1, text);
-            table->setItem(row, 2,
-                           new QTableWidgetItem(finding.cells.isEmpty()
-                                                    ? QString()
-                                                    : finding.sheet + u'!' + finding.cells));
+            table->setItem(row, 2, new QTableWidgetItem(finding.cell));
         }
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setWordWrap(true);

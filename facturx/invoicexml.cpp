@@ -1,45 +1,21 @@
 #include "invoicexml.h"
 
-#include "attacherror.h"
-#include "pairing.h"
+#include "hybriderror.h"
 #include "xmltree.h"
+
+#include <namespaces.h>
 
 #include <QStringList>
 
-namespace attach
+namespace facturx
 {
 
 namespace
 {
 
-const QString RsmNamespace =
-    QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
-const QString RamNamespace = QStringLiteral(
-    "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
-const QString UdtNamespace =
-    QStringLiteral("urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
-
-struct GuidelineProfile {
-    const char *guideline; // the guideline identifier, or its ending after "#conformant#"
-    FacturXProfile profile;
-};
-
-// The Factur-X 1.0 guideline identifiers and what they mean for the PDF.
-const GuidelineProfile Profiles[] = {
-    {"urn:factur-x.eu:1p0:minimum", {QStringLiteral("MINIMUM"), QStringLiteral("Data")}},
-    {"urn:factur-x.eu:1p0:basicwl", {QStringLiteral("BASIC WL"), QStringLiteral("Data")}},
-    {"urn:cen.eu:en16931:2017#compliant#urn:factur-x.eu:1p0:basic",
-     {QStringLiteral("BASIC"), QStringLiteral("Alternative")}},
-    {"urn:cen.eu:en16931:2017", {QStringLiteral("EN 16931"), QStringLiteral("Alternative")}},
-    {"urn:cen.eu:en16931:2017#conformant#urn:factur-x.eu:1p0:extended",
-     {QStringLiteral("EXTENDED"), QStringLiteral("Alternative")}},
-};
-
-bool isXRechnung(const QString &guideline)
-{
-    return guideline.startsWith(
-        QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_"));
-}
+const QString RsmNamespace = QLatin1String(cii::Rsm.uri);
+const QString RamNamespace = QLatin1String(cii::Ram.uri);
+const QString UdtNamespace = QLatin1String(cii::Udt.uri);
 
 QString grandTotal(const XmlElement &root)
 {
@@ -73,10 +49,10 @@ InvoiceXml readInvoiceXml(const QByteArray &bytes, const QString &fileName)
     QString reason;
     const std::optional<XmlElement> root = parseXml(bytes, &reason);
     if (!root)
-        throw AttachError(
+        throw HybridError(
             QStringLiteral("The XML file \"%1\" is not well-formed: %2").arg(fileName, reason));
     if (root->namespaceUri != RsmNamespace || root->name != QStringLiteral("CrossIndustryInvoice"))
-        throw AttachError(
+        throw HybridError(
             QStringLiteral("The XML file \"%1\" is not a Cross Industry Invoice").arg(fileName));
 
     InvoiceXml invoice;
@@ -85,7 +61,7 @@ InvoiceXml readInvoiceXml(const QByteArray &bytes, const QString &fileName)
     if (id)
         invoice.invoiceNumber = id->text.trimmed();
     if (invoice.invoiceNumber.isEmpty())
-        throw AttachError(QStringLiteral("The XML file \"%1\" holds no invoice number "
+        throw HybridError(QStringLiteral("The XML file \"%1\" holds no invoice number "
                                          "(rsm:ExchangedDocument/ram:ID)")
                               .arg(fileName));
     invoice.grandTotal = grandTotal(*root);
@@ -100,25 +76,13 @@ InvoiceXml readInvoiceXml(const QByteArray &bytes, const QString &fileName)
                 : nullptr;
     if (guideline)
         invoice.guideline = guideline->text.trimmed();
-    for (const GuidelineProfile &p : Profiles) {
-        if (invoice.guideline == QLatin1String(p.guideline)) {
-            invoice.profile = p.profile;
-            return invoice;
-        }
-    }
-    if (isXRechnung(invoice.guideline)) {
-        invoice.profile = {QStringLiteral("XRECHNUNG"), QStringLiteral("Alternative")};
-        return invoice;
-    }
-    throw AttachError(
-        QStringLiteral(
-            "The XML file \"%1\" names the guideline \"%2\", which is no Factur-X profile")
-            .arg(fileName, invoice.guideline));
+    invoice.profile = cii::profileOf(invoice.guideline);
+    if (!invoice.profile)
+        throw HybridError(
+            QStringLiteral(
+                "The XML file \"%1\" names the guideline \"%2\", which is no Factur-X profile")
+                .arg(fileName, invoice.guideline));
+    return invoice;
 }
 
-bool textContainsNumber(const QString &text, const QString &number)
-{
-    return PrintedText(text).containsNumber(number);
-}
-
-} // namespace attach
+} // namespace facturx

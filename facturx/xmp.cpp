@@ -3,7 +3,7 @@
 #include "dates.h"
 #include "xmltree.h"
 
-namespace attach
+namespace facturx
 {
 
 namespace
@@ -231,4 +231,4 @@ std::optional<XmpFacts> readXmp(const QByteArray &packet, QString *error)
     return facts;
 }
 
-} // namespace attach
+} // namespace facturx

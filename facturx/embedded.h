@@ -10,7 +10,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-namespace attach
+namespace facturx
 {
 
 // How large one decoded stream that the tool holds in memory (the invoice
@@ -19,7 +19,7 @@ namespace attach
 inline constexpr qint64 MaxStreamBytes = 32 * 1024 * 1024;
 inline constexpr qint64 MaxDecodedBytes = 512 * 1024 * 1024;
 
-// The stream's data with every filter undone. Throws AttachError when it
+// The stream's data with every filter undone. Throws HybridError when it
 // would be longer than maxBytes (decoding stops there) or cannot be decoded;
 // what names the stream in the message ("The embedded file factur-x.xml").
 QByteArray streamBytes(QPDFObjectHandle stream, const QString &what,
@@ -45,4 +45,4 @@ QList<EmbeddedFile> embeddedFiles(QPDF &pdf);
 // or CreditNote of UBL's. Only the beginning of the data is decoded.
 bool isInvoiceDocument(const EmbeddedFile &file);
 
-} // namespace attach
+} // namespace facturx

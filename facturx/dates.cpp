@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-namespace attach
+namespace facturx
 {
 
 namespace
@@ -66,4 +66,4 @@ std::optional<QDateTime> parseXmpDate(const QString &text)
     return time;
 }
 
-} // namespace attach
+} // namespace facturx

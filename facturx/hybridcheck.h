@@ -5,16 +5,16 @@
 // taking that XML back out.
 //
 // Both functions read the whole file into memory (a regular file of at most
-// MaxPdfBytes), keep no state and may be called from any thread. Neither
+// cii::MaxPdfBytes), keep no state and may be called from any thread. Neither
 // changes the file.
 
-#include "attacherror.h"
+#include "hybriderror.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-namespace attach
+namespace facturx
 {
 
 // The name under which a hybrid carries its XML.
@@ -64,7 +64,8 @@ struct HybridReport {
 //    name), fx:Version 1.0 and fx:ConformanceLevel (the XML's profile), and
 //    every entry of the document information repeated in it with the same
 //    text or time;
-//  - the invoice number in the text of the pages;
+//  - the invoice number in the text of the pages (pageTexts, contenttext.h),
+//    read only when the streams decode within the bound;
 //  - the embedded XML byte for byte the file xmlFile. With xmlFile empty
 //    the comparison is left out with a note: nothing is read but the PDF
 //    and the XML file named.
@@ -79,9 +80,9 @@ HybridReport checkHybridBytes(const QByteArray &pdf, const QString &fileName,
                               const QByteArray &expectedXml);
 
 // The bytes of the embedded invoice XML ("factur-x.xml", else
-// "xrechnung.xml"), exactly as embedded. Throws AttachError naming the file
+// "xrechnung.xml"), exactly as embedded. Throws HybridError naming the file
 // when it cannot be read, is no PDF, is encrypted, carries no such file, or
 // the file decodes to more than cii::MaxXmlBytes.
 QByteArray extractInvoiceXml(const QString &pdfFile);
 
-} // namespace attach
+} // namespace facturx
