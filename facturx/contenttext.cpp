@@ -490,7 +490,13 @@ private:
     void readComposite(QPDFObjectHandle font, Budget &budget);
     int codeBytes(const std::string &bytes, std::size_t at) const;
 
+    // The CID of a composite font's code.
+    quint32 cidOf(quint32 code) const;
+
     bool m_composite = false;
+    // A composite font of the Adobe-Identity collection, whose CIDs name no
+    // character of their own.
+    bool m_identityCollection = false;
     CharacterMap m_encoding; // a composite font's code space and CIDs
     std::optional<CharacterMap> m_toUnicode;
     QString m_characters[256];          // a simple font's encoding
@@ -575,6 +581,9 @@ void Font::readComposite(QPDFObjectHandle font, Budget &budget)
                                    : QPDFObjectHandle::newNull();
     if (!cidFont.isDictionary())
         return;
+    QPDFObjectHandle collection = cidFont.getKey("/CIDSystemInfo");
+    m_identityCollection = collection.isDictionary() && collection.getKey("/Ordering").isString() &&
+                           collection.getKey("/Ordering").getUTF8Value() == "Identity";
     m_defaultWidth = numberOr(cidFont.getKey("/DW"), 1000);
     QPDFObjectHandle widths = cidFont.getKey("/W");
     if (!widths.isArray())
@@ -645,15 +654,27 @@ QString Font::text(quint32 code) const
     }
     if (!m_composite && code < 256)
         return m_characters[code];
+    // Without a map an Adobe-Identity CID is read as the code point it
+    // equals, as readers do: Ghostscript writes the subset fonts of a
+    // simple font so, the CIDs the codes of its encoding.
+    const quint32 cid = cidOf(code);
+    const bool printable = (cid >= 0x20 && cid < 0x7F) || (cid >= 0xA0 && cid < 0xD800) ||
+                           (cid >= 0xE000 && cid < 0xFFFE);
+    if (m_identityCollection && printable)
+        return QString(QChar(char16_t(cid)));
     return QString(QChar(Unknown));
+}
+
+quint32 Font::cidOf(quint32 code) const
+{
+    if (const CodeRange<quint32> *range = rangeOf(m_encoding.cidRanges, code))
+        return range->value + (code - range->low);
+    return code;
 }
 
 double Font::width(quint32 code) const
 {
-    quint32 key = code;
-    if (const CodeRange<quint32> *range = rangeOf(m_encoding.cidRanges, code))
-        key = range->value + (code - range->low);
-    const auto found = m_widths.find(key);
+    const auto found = m_widths.find(cidOf(code));
     return (found != m_widths.end() ? found->second : m_defaultWidth) * m_scale;
 }
 

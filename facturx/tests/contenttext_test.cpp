@@ -163,6 +163,17 @@ const TextCase TextCases[] = {
                      "begincmap\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
                      "1 begincidrange\n<00> <FF> 0\nendcidrange\nendcmap")}),
      "12"},
+    {"an Adobe-Identity font without a map, as Ghostscript writes a subset font: the CIDs as "
+     "code points, controls unknown",
+     onePage("BT /F1 10 Tf 50 700 Td <323032352D34373131208041> Tj ET", "/F1 5 0 R",
+             {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Sans /Encoding 7 0 R "
+              "/DescendantFonts [6 0 R] >>",
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Sans /CIDSystemInfo << "
+              "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+              stream("/Type /CMap /CMapName /OneByteIdentityH",
+                     "begincmap\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+                     "1 begincidrange\n<00> <FF> 0\nendcidrange\nendcmap")}),
+     "2025-4711 \uFFFDA"},
     {"codes no map gives read as unknown characters",
      onePage("BT /F1 10 Tf 50 700 Td <00410042> Tj ET", "/F1 5 0 R",
              {"<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
