@@ -2,7 +2,8 @@
 
 // The code lists the rules name, kept as data: one text file per list in
 // codelists/ (one code a line, "#" opens a comment line, "" stands for the
-// empty code), compiled into the library as Qt resources. tools/codelists.py
+// empty code), compiled into the library as sorted tables
+// (tools/codelisttable.cmake). tools/codelists.py
 // writes them from the tests of the official rules, so a list holds exactly
 // the codes those tests find.
 
@@ -37,8 +38,7 @@ enum class CodeList {
     ExtensionMimeCode, // attachment MIME types with application/xml (BR-DEX-01)
 };
 
-// Whether the code is in the list, compared exactly. Each list is read the
-// first time it is asked for.
+// Whether the code is in the list, compared exactly.
 bool inCodeList(CodeList list, const QString &code);
 
 } // namespace validator

@@ -3,6 +3,10 @@
 
 #include <codelists.h>
 
+#include <testfiles.h>
+
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -48,6 +52,41 @@ TEST(CodeLists, aCodeIsAWholeLineOfItsList)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(validator::inCodeList(c.list, QString::fromUtf8(c.code)), c.listed);
+    }
+}
+
+// Every code of every file is found in its list, "" as the empty code: the
+// tables are searched as sorted, so a code out of order would be missed.
+TEST(CodeLists, holdEveryCodeOfTheirFiles)
+{
+    const struct {
+        CodeList list;
+        const char *file;
+    } files[] = {
+        {CodeList::DocumentType, "untdid1001.txt"},
+        {CodeList::Currency, "iso4217.txt"},
+        {CodeList::ReferenceType, "untdid1153.txt"},
+        {CodeList::IdentifierScheme, "iso6523.txt"},
+        {CodeList::Unit, "unece20.txt"},
+        {CodeList::MimeCode, "mimecode.txt"},
+        {CodeList::VatPrefix, "vatprefix.txt"},
+        {CodeList::ExtensionScheme, "xrechnung-iso6523.txt"},
+        {CodeList::ExtensionMimeCode, "xrechnung-mimecode.txt"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        const QString text = QString::fromUtf8(
+            testsupport::readBytes(QStringLiteral(CODELISTS_DIR "/") + QLatin1String(f.file)));
+        qsizetype codes = 0;
+        for (const QString &line : text.split(u'\n')) {
+            const QString code = line.trimmed();
+            if (code.isEmpty() || code.startsWith(u'#'))
+                continue;
+            ++codes;
+            EXPECT_TRUE(validator::inCodeList(f.list, code == u"\"\"" ? QString() : code))
+                << code.toStdString();
+        }
+        EXPECT_GT(codes, 0);
     }
 }
 

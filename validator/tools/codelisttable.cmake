@@ -1,0 +1,43 @@
+# cmake -DOUTPUT=<file> -DFILES=<file>;<file>... -P codelisttable.cmake
+#
+# Writes the code lists (validator/codelists/*.txt: one code a line, "#"
+# opens a comment line, "" stands for the empty code) as C++ tables for
+# codelists.cpp: CodeTables, one sorted table of std::string_view per file,
+# in the order of FILES. Sorted as std::string_view compares, so that a
+# lookup is a binary search and the program reads no file at start.
+if(NOT OUTPUT OR NOT FILES)
+    message(FATAL_ERROR "usage: cmake -DOUTPUT=<file> -DFILES=<file>;... -P codelisttable.cmake")
+endif()
+set(text "// Made by validator/tools/codelisttable.cmake from validator/codelists/.\n\n")
+set(tables "")
+set(number 0)
+foreach(file IN LISTS FILES)
+    file(STRINGS "${file}" lines ENCODING UTF-8)
+    set(codes "")
+    set(empty "")
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" code)
+        if(code STREQUAL "" OR code MATCHES "^#")
+            continue()
+        elseif(code STREQUAL "\"\"")
+            set(empty "    \"\",\n")
+        elseif(code MATCHES "[\"\\\\]")
+            message(FATAL_ERROR "${file}: a code with a quote or a backslash: ${code}")
+        else()
+            list(APPEND codes "${code}")
+        endif()
+    endforeach()
+    list(SORT codes COMPARE STRING)
+    list(REMOVE_DUPLICATES codes)
+    get_filename_component(name "${file}" NAME)
+    string(APPEND text "// ${name}\nconstexpr std::string_view CodeTable${number}[] = {\n${empty}")
+    foreach(code IN LISTS codes)
+        string(APPEND text "    \"${code}\",\n")
+    endforeach()
+    string(APPEND text "};\n\n")
+    string(APPEND tables "    CodeTable${number},\n")
+    math(EXPR number "${number} + 1")
+endforeach()
+string(APPEND text "constexpr std::span<const std::string_view> CodeTables[] = {\n${tables}};\n")
+file(WRITE "${OUTPUT}.new" "${text}")
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")
