@@ -1,14 +1,15 @@
 #include "hybrid.h"
 
-#include "pagetext.h"
 #include "pdfa.h"
 
+#include <boundedfile.h>
 #include <contenttext.h>
 #include <dates.h>
 #include <embedded.h>
 #include <hybridcheck.h>
 #include <inputfiles.h>
 #include <invoicexml.h>
+#include <pdfacontent.h>
 #include <replacefile.h>
 #include <xmp.h>
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -54,7 +56,37 @@ void addOutputIntent(QPDF &pdf)
                              QPDFObjectHandle::newArray({pdf.makeIndirectObject(intent)}));
 }
 
-void embedXml(QPDF &pdf, const QByteArray &xml, const QString &xmlFile,
+// The catalog's /AF array with every file the PDF carries listed in it,
+// each with a relationship and a MIME type.
+QPDFObjectHandle associatedFiles(QPDF &pdf, const QString &pdfFile)
+{
+    QPDFObjectHandle listed = pdf.getRoot().getKey("/AF");
+    QPDFObjectHandle files = listed.isArray()
+                                 ? QPDFObjectHandle::newArray(listed.getArrayAsVector())
+                                 : QPDFObjectHandle::newArray();
+    std::set<QPDFObjGen> seen;
+    for (QPDFObjectHandle &file : files.aitems()) {
+        if (file.isIndirect())
+            seen.insert(file.getObjGen());
+    }
+    for (const facturx::EmbeddedFile &file : facturx::embeddedFiles(pdf)) {
+        QPDFObjectHandle spec = file.fileSpec;
+        if (!spec.isIndirect())
+            throw AttachError(QStringLiteral("\"%1\" carries the file \"%2\" inside another "
+                                             "object, where /AF cannot list it")
+                                  .arg(pdfFile, file.name));
+        if (!spec.getKey("/AFRelationship").isName())
+            spec.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Unspecified"));
+        QPDFEFStreamObjectHelper stream(file.stream);
+        if (stream.getSubtype().empty())
+            stream.setSubtype("application/octet-stream");
+        if (seen.insert(spec.getObjGen()).second)
+            files.appendItem(spec);
+    }
+    return files;
+}
+
+void embedXml(QPDF &pdf, QPDFObjectHandle associated, const QByteArray &xml, const QString &xmlFile,
               const cii::GuidelineProfile &profile)
 {
     const QFileInfo info(xmlFile);
@@ -73,7 +105,20 @@ void embedXml(QPDF &pdf, const QByteArray &xml, const QString &xmlFile,
     specObject.replaceKey("/AFRelationship",
                           QPDFObjectHandle::newName(std::string("/").append(profile.relationship)));
     QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(latin(facturx::EmbeddedXmlName), spec);
-    pdf.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray({specObject}));
+    associated.appendItem(specObject);
+    pdf.getRoot().replaceKey("/AF", associated);
+}
+
+void markForPrinting(QPDF &pdf)
+{
+    facturx::forEachAnnotation(pdf, [](QPDFObjectHandle annotation, int) {
+        if (annotation.getKey("/Subtype").isNameAndEquals("/Popup"))
+            return;
+        QPDFObjectHandle flags = annotation.getKey("/F");
+        annotation.replaceKey(
+            "/F", QPDFObjectHandle::newInteger((flags.isInteger() ? flags.getIntValue() : 0) |
+                                               facturx::PrintFlag));
+    });
 }
 
 QString infoText(QPDFObjectHandle info, const char *key)
@@ -82,19 +127,7 @@ QString infoText(QPDFObjectHandle info, const char *key)
     return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
 }
 
-// The creation time the document information gives, if any.
-std::optional<QDateTime> creationTime(QPDF &pdf)
-{
-    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
-    return info.isDictionary() ? facturx::parsePdfDate(infoText(info, "/CreationDate"))
-                               : std::nullopt;
-}
-
-// Sets the creation time to the printed PDF's (else the converted one's),
-// no later than now, and the modification time to now; writes both in one
-// form and returns what the XMP metadata must repeat.
-facturx::DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &printed,
-                                 const QDateTime &now)
+QPDFObjectHandle documentInfo(QPDF &pdf)
 {
     QPDFObjectHandle trailer = pdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
@@ -102,6 +135,31 @@ facturx::DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &prin
         info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         trailer.replaceKey("/Info", info);
     }
+    return info;
+}
+
+// What Ghostscript's conversion drops or replaces of the printed document
+// information, carried over as printed.
+void keepPrintedInfo(QPDF &printed, QPDF &converted)
+{
+    QPDFObjectHandle from = printed.getTrailer().getKey("/Info");
+    if (!from.isDictionary())
+        return;
+    QPDFObjectHandle into = documentInfo(converted);
+    for (const char *key :
+         {"/Title", "/Author", "/Subject", "/Keywords", "/Creator", "/CreationDate"}) {
+        QPDFObjectHandle value = from.getKey(key);
+        if (value.isString())
+            into.replaceKey(key, QPDFObjectHandle::newString(value.getStringValue()));
+    }
+}
+
+// Keeps the creation time where it reads and is no later than now (else
+// sets it to now) and sets the modification time to now; returns what the
+// XMP metadata must repeat.
+facturx::DocumentInfo updateInfo(QPDF &pdf, const QDateTime &now)
+{
+    QPDFObjectHandle info = documentInfo(pdf);
     facturx::DocumentInfo result;
     result.title = infoText(info, "/Title");
     result.author = infoText(info, "/Author");
@@ -109,10 +167,13 @@ facturx::DocumentInfo updateInfo(QPDF &pdf, const std::optional<QDateTime> &prin
     result.keywords = infoText(info, "/Keywords");
     result.creator = infoText(info, "/Creator");
     result.producer = infoText(info, "/Producer");
-    result.created = std::min(printed.value_or(creationTime(pdf).value_or(now)), now);
+    const std::optional<QDateTime> created = facturx::parsePdfDate(infoText(info, "/CreationDate"));
+    const bool kept = created && *created <= now;
+    result.created = kept ? *created : now;
     result.modified = now;
-    info.replaceKey("/CreationDate",
-                    QPDFObjectHandle::newString(latin(facturx::pdfDate(result.created))));
+    if (!kept)
+        info.replaceKey("/CreationDate",
+                        QPDFObjectHandle::newString(latin(facturx::pdfDate(result.created))));
     info.replaceKey("/ModDate",
                     QPDFObjectHandle::newString(latin(facturx::pdfDate(result.modified))));
     return result;
@@ -136,22 +197,24 @@ QByteArray written(QPDF &pdf)
 {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
+    writer.setMinimumPDFVersion("1.7");
     writer.write();
     const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
                       qsizetype(buffer->getSize()));
 }
 
-QByteArray joined(const QByteArray &pdfa, const QString &pdfFile,
-                  const std::optional<QDateTime> &printed, const QByteArray &xml,
-                  const QString &xmlFile, const facturx::InvoiceXml &invoice, const QDateTime &now)
+QByteArray joined(QPDF &pdf, const QString &pdfFile, const QByteArray &xml, const QString &xmlFile,
+                  const facturx::InvoiceXml &invoice, const QDateTime &now)
 {
-    const std::unique_ptr<QPDF> pdf = facturx::openPdf(pdfa, pdfFile);
     try {
-        addOutputIntent(*pdf);
-        embedXml(*pdf, xml, xmlFile, *invoice.profile);
-        replaceMetadata(*pdf, updateInfo(*pdf, printed, now), *invoice.profile, now);
-        return written(*pdf);
+        addOutputIntent(pdf);
+        markForPrinting(pdf);
+        embedXml(pdf, associatedFiles(pdf, pdfFile), xml, xmlFile, *invoice.profile);
+        replaceMetadata(pdf, updateInfo(pdf, now), *invoice.profile, now);
+        return written(pdf);
+    } catch (const AttachError &) {
+        throw;
     } catch (const std::exception &e) {
         throw AttachError(QStringLiteral("Cannot join \"%1\" and \"%2\": %3")
                               .arg(pdfFile, xmlFile, base::errorMessage(e)));
@@ -168,29 +231,47 @@ bool sameFile(const QString &a, const QString &b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// A printed PDF that already carries an invoice would give a hybrid with two.
-void refuseCarriedInvoice(const QByteArray &printed, const QString &pdfFile)
+// What the printed PDF is, as far as the join asks: its text page by page
+// and why its content cannot stay in a PDF/A-3b. Throws AttachError when it
+// decodes beyond its bound, already carries an invoice document (a hybrid
+// with two) or cannot be read.
+struct Printed {
+    QStringList pages;
+    QStringList contentFaults;
+};
+
+Printed readPrinted(QPDF &pdf, const QString &pdfFile)
 {
-    const std::unique_ptr<QPDF> pdf = facturx::openPdf(printed, pdfFile);
     try {
-        for (const facturx::EmbeddedFile &file : facturx::embeddedFiles(*pdf)) {
+        if (!facturx::decodesWithin(pdf))
+            throw AttachError(QStringLiteral("The streams of \"%1\" decode to more than %2")
+                                  .arg(pdfFile, base::sizeText(facturx::MaxDecodedBytes)));
+        for (const facturx::EmbeddedFile &file : facturx::embeddedFiles(pdf)) {
             if (facturx::isInvoiceDocument(file))
                 throw AttachError(QStringLiteral("\"%1\" already carries an invoice document, "
                                                  "\"%2\": a hybrid carries one invoice only")
                                       .arg(pdfFile, file.name));
         }
+        Printed printed{facturx::pageTexts(pdf), {}};
+        try {
+            printed.contentFaults = facturx::contentFaults(pdf);
+        } catch (const std::exception &e) {
+            printed.contentFaults = QStringList(
+                QStringLiteral("Its content cannot be read: %1").arg(base::errorMessage(e)));
+        }
+        return printed;
     } catch (const AttachError &) {
         throw;
     } catch (const std::exception &e) {
-        throw AttachError(QStringLiteral("The embedded files of \"%1\" cannot be read: %2")
-                              .arg(pdfFile, base::errorMessage(e)));
+        throw AttachError(
+            QStringLiteral("\"%1\" cannot be read: %2").arg(pdfFile, base::errorMessage(e)));
     }
 }
 
 } // namespace
 
-QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString &outFile,
-                   const QDateTime &now)
+HybridMade makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString &outFile,
+                      const QDateTime &now)
 {
     for (const QString &input : {pdfFile, xmlFile}) {
         if (sameFile(outFile, input))
@@ -200,19 +281,31 @@ QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString
     }
     const QByteArray xml = facturx::readXmlFile(xmlFile);
     const facturx::InvoiceXml invoice = facturx::readInvoiceXml(xml, xmlFile);
-    const QByteArray printed = facturx::readInputFile(pdfFile);
-    refuseCarriedInvoice(printed, pdfFile);
-    const std::optional<QDateTime> printedAt = creationTime(*facturx::openPdf(printed, pdfFile));
-    const std::optional<QString> text = pdfText(printed);
-    if (!text)
-        throw AttachError(QStringLiteral("The text of \"%1\" cannot be read").arg(pdfFile));
-    if (!facturx::containsNumber(*text, invoice.invoiceNumber))
+    const QByteArray printedBytes = facturx::readInputFile(pdfFile);
+    const std::unique_ptr<QPDF> printedPdf = facturx::openPdf(printedBytes, pdfFile);
+    const Printed printed = readPrinted(*printedPdf, pdfFile);
+    if (!facturx::containsNumber(printed.pages.join(u'\n'), invoice.invoiceNumber))
         throw AttachError(
             QStringLiteral("The text of \"%1\" does not hold the invoice number %2 of \"%3\"")
                 .arg(pdfFile, invoice.invoiceNumber, xmlFile));
 
-    const QByteArray hybrid =
-        joined(convertToPdfA(printed, pdfFile), pdfFile, printedAt, xml, xmlFile, invoice, now);
+    QByteArray hybrid;
+    if (printed.contentFaults.isEmpty()) {
+        hybrid = joined(*printedPdf, pdfFile, xml, xmlFile, invoice, now);
+    } else {
+        const QByteArray pdfa = convertToPdfA(printedBytes, pdfFile);
+        const std::unique_ptr<QPDF> converted = facturx::openPdf(pdfa, pdfFile);
+        try {
+            requireTextKept(printed.pages, facturx::pageTexts(*converted), pdfFile);
+            keepPrintedInfo(*printedPdf, *converted);
+        } catch (const AttachError &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw AttachError(QStringLiteral("Ghostscript's PDF/A of \"%1\" cannot be read: %2")
+                                  .arg(pdfFile, base::errorMessage(e)));
+        }
+        hybrid = joined(*converted, pdfFile, xml, xmlFile, invoice, now);
+    }
     const facturx::HybridReport report = facturx::checkHybridBytes(hybrid, outFile, xml);
     if (!report.isSound())
         throw AttachError(QStringLiteral("The hybrid of \"%1\" fails its check: %2")
@@ -222,7 +315,14 @@ QString makeHybrid(const QString &pdfFile, const QString &xmlFile, const QString
     } catch (const base::FileError &e) {
         throw AttachError(e.message());
     }
-    return invoice.invoiceNumber;
+    return {invoice.invoiceNumber, printed.contentFaults};
+}
+
+QString madeHow(const HybridMade &made)
+{
+    return made.convertedFor.isEmpty()
+               ? QStringLiteral("its pages kept as printed")
+               : QStringLiteral("converted by Ghostscript: %1").arg(made.convertedFor.join(u' '));
 }
 
 } // namespace attach

@@ -105,9 +105,10 @@ int make(const QStringList &positional, const QCommandLineParser &parser, const 
         return UsageError;
     }
     const QString outFile = parser.value(options.output);
-    const QString number =
+    const attach::HybridMade made =
         attach::makeHybrid(positional.at(0), positional.at(1), outFile, shell::SystemClock().now());
-    out() << "Written " << outFile << " (invoice number " << number << ")\n";
+    out() << "Written " << outFile << " (invoice number " << made.invoiceNumber << ", "
+          << attach::madeHow(made) << ")\n";
     return Success;
 }
 

@@ -84,4 +84,30 @@ QByteArray convertToPdfA(const QByteArray &pdf, const QString &pdfFile)
     return result.readAll();
 }
 
+void requireTextKept(const QStringList &printed, const QStringList &converted,
+                     const QString &pdfFile)
+{
+    if (printed.size() != converted.size())
+        throw AttachError(QStringLiteral("Ghostscript's PDF/A of \"%1\" has %2 pages, the "
+                                         "printed PDF %3: no hybrid is written")
+                              .arg(pdfFile)
+                              .arg(converted.size())
+                              .arg(printed.size()));
+    for (qsizetype page = 0; page < printed.size(); ++page) {
+        if (printed.at(page) == converted.at(page))
+            continue;
+        const QStringList before = printed.at(page).split(u'\n');
+        const QStringList after = converted.at(page).split(u'\n');
+        qsizetype line = 0;
+        while (line < before.size() && line < after.size() && before.at(line) == after.at(line))
+            ++line;
+        throw AttachError(QStringLiteral("Ghostscript's PDF/A of \"%1\" changes the text of page "
+                                         "%2: \"%3\" where the printed PDF has \"%4\": no hybrid "
+                                         "is written")
+                              .arg(pdfFile)
+                              .arg(page + 1)
+                              .arg(after.value(line), before.value(line)));
+    }
+}
+
 } // namespace attach

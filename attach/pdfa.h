@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace attach
 {
@@ -20,5 +21,11 @@ inline const QString SrgbProfileFile = QStringLiteral("/usr/share/color/icc/sRGB
 // The bytes are handed to Ghostscript in a temporary file; pdfFile only
 // names them in errors.
 QByteArray convertToPdfA(const QByteArray &pdf, const QString &pdfFile);
+
+// Throws AttachError when the converted pages' text (pageTexts,
+// contenttext.h) is not the printed pages' text, naming pdfFile, the page
+// and its first line that differs in both, or the two page counts.
+void requireTextKept(const QStringList &printed, const QStringList &converted,
+                     const QString &pdfFile);
 
 } // namespace attach

@@ -239,16 +239,18 @@ QString Watcher::join(const QString &pdf, const QDateTime &written)
         return {};
     }
     const bool replacing = QFileInfo::exists(out);
+    HybridMade made;
     try {
-        makeHybrid(pdf, chosen.file, out, m_clock.now());
+        made = makeHybrid(pdf, chosen.file, out, m_clock.now());
     } catch (const AttachError &e) {
         log(QStringLiteral("Could not join \"%1\" and \"%2\": %3")
                 .arg(pdf, chosen.file, e.message()));
         return {};
     }
-    log(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\"%4.")
+    log(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\"%4, %5.")
             .arg(pdf, chosen.file, out,
-                 replacing ? QStringLiteral(", in place of the hybrid there") : QString()));
+                 replacing ? QStringLiteral(", in place of the hybrid there") : QString(),
+                 madeHow(made)));
     return out;
 }
 

@@ -16,7 +16,8 @@ QString pdfDate(const QDateTime &time);
 QString xmpDate(const QDateTime &time);
 
 // Reads "D:YYYY[MM[DD[HH[mm[SS[O[HH['mm']]]]]]]]" (the "D:" may be missing;
-// O is "+", "-" or "Z"; no O reads as UTC). nullopt when it does not read.
+// O is "+", "-" or "Z", and "Z'" as LibreOffice writes it; no O reads as
+// UTC). nullopt when it does not read.
 std::optional<QDateTime> parsePdfDate(const QString &text);
 
 // Reads an XMP date (ISO 8601 to the second, with "Z" or an offset; a date

@@ -5,6 +5,7 @@
 #include "embedded.h"
 #include "inputfiles.h"
 #include "invoicexml.h"
+#include "pdfacontent.h"
 #include "xmp.h"
 
 #include <boundedfile.h>
@@ -87,127 +88,27 @@ bool checkStructure(QPDF &pdf, QStringList &faults)
     return bounded;
 }
 
-// Calls visit for every dictionary of the file: the trailer, every
-// indirect object (a stream's dictionary) and the direct dictionaries
-// inside them.
-void forEachDictionary(QPDF &pdf, const std::function<void(QPDFObjectHandle)> &visit)
+// Why the bytes are no ICC profile an output intent may give: not one of
+// RGB, grey or CMYK colours whose header gives their length, with as many
+// components as the stream says, or one of another class than an output
+// device's ("prtr") or a display's ("mntr"). Empty when they are one.
+QString iccProfileFault(const QByteArray &profile, QPDFObjectHandle components)
 {
-    std::function<void(QPDFObjectHandle)> walk = [&](QPDFObjectHandle object) {
-        if (object.isStream())
-            object = object.getDict();
-        if (object.isDictionary()) {
-            visit(object);
-            for (auto &[key, value] : object.ditems()) {
-                if (!value.isIndirect())
-                    walk(value);
-            }
-        } else if (object.isArray()) {
-            for (QPDFObjectHandle &item : object.aitems()) {
-                if (!item.isIndirect())
-                    walk(item);
-            }
-        }
-    };
-    walk(pdf.getTrailer());
-    for (QPDFObjectHandle &object : pdf.getAllObjects())
-        walk(object);
-}
-
-bool hasJavaScript(QPDFObjectHandle dictionary)
-{
-    return dictionary.hasKey("/JS") || dictionary.hasKey("/JavaScript") ||
-           dictionary.getKey("/S").isNameAndEquals("/JavaScript");
-}
-
-// The actions PDF/A-3 forbids besides JavaScript, which has a fault of its
-// own: they start programs, send or load data, or play media.
-const char *const ForbiddenActions[] = {"/Launch",    "/SubmitForm", "/ImportData", "/ResetForm",
-                                        "/Sound",     "/Movie",      "/Hide",       "/SetOCGState",
-                                        "/Rendition", "/Trans",      "/GoTo3DView"};
-
-// The forbidden action the dictionary is, if any ("Launch").
-std::optional<QString> forbiddenAction(QPDFObjectHandle dictionary)
-{
-    QPDFObjectHandle type = dictionary.getKey("/S");
-    for (const char *action : ForbiddenActions) {
-        if (type.isNameAndEquals(action))
-            return QString::fromLatin1(action + 1);
-    }
-    return std::nullopt;
-}
-
-bool isEmbedded(QPDFObjectHandle font)
-{
-    QPDFObjectHandle subtype = font.getKey("/Subtype");
-    if (subtype.isNameAndEquals("/Type3"))
-        return true;
-    if (subtype.isNameAndEquals("/Type0")) {
-        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
-        return descendants.isArray() && descendants.getArrayNItems() == 1 &&
-               descendants.getArrayItem(0).isDictionary() &&
-               isEmbedded(descendants.getArrayItem(0));
-    }
-    QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
-    if (!descriptor.isDictionary())
-        return false;
-    for (const char *key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
-        if (descriptor.getKey(key).isStream())
-            return true;
-    }
-    return false;
-}
-
-void checkActionsAndFonts(QPDF &pdf, QStringList &faults)
-{
-    bool javaScript = false;
-    std::set<QString> actions;
-    std::set<QString> missing;
-    std::set<QPDFObjGen> seen;
-    auto checkFont = [&](QPDFObjectHandle font) {
-        if (font.isIndirect() && !seen.insert(font.getObjGen()).second)
-            return;
-        if (!isEmbedded(font)) {
-            QPDFObjectHandle name = font.getKey("/BaseFont");
-            missing.insert(name.isName() ? text(name.getName()).mid(1)
-                                         : QStringLiteral("without a name"));
-        }
-    };
-    forEachDictionary(pdf, [&](QPDFObjectHandle dictionary) {
-        javaScript = javaScript || hasJavaScript(dictionary);
-        if (const std::optional<QString> action = forbiddenAction(dictionary))
-            actions.insert(*action);
-        if (dictionary.getKey("/Type").isNameAndEquals("/Font") &&
-            !dictionary.getKey("/Subtype").isNameAndEquals("/CIDFontType0") &&
-            !dictionary.getKey("/Subtype").isNameAndEquals("/CIDFontType2"))
-            checkFont(dictionary);
-        QPDFObjectHandle fonts = dictionary.getKey("/Font");
-        if (fonts.isDictionary()) {
-            for (auto &[key, font] : fonts.ditems()) {
-                if (font.isDictionary())
-                    checkFont(font);
-            }
-        }
-    });
-    if (javaScript)
-        faults.append(QStringLiteral("It holds JavaScript."));
-    for (const QString &action : actions)
-        faults.append(QStringLiteral("It holds a %1 action, which PDF/A forbids.").arg(action));
-    for (const QString &font : missing)
-        faults.append(QStringLiteral("The font %1 is not embedded.").arg(font));
-}
-
-// Whether the bytes are an ICC profile of RGB or grey colours whose header
-// gives their length, with as many components as the stream says.
-bool isIccProfile(const QByteArray &profile, QPDFObjectHandle components)
-{
+    const QString damaged = QStringLiteral("Its output intent's ICC profile is damaged.");
     if (profile.size() < 132 || profile.mid(36, 4) != "acsp")
-        return false;
+        return damaged;
     const quint32 size = (quint32(uchar(profile[0])) << 24) | (quint32(uchar(profile[1])) << 16) |
                          (quint32(uchar(profile[2])) << 8) | quint32(uchar(profile[3]));
     const QByteArray space = profile.mid(16, 4);
     const int n = space == "RGB " ? 3 : space == "GRAY" ? 1 : space == "CMYK" ? 4 : 0;
-    return size == quint32(profile.size()) && components.isInteger() &&
-           components.getIntValue() == n;
+    if (size != quint32(profile.size()) || !components.isInteger() || components.getIntValue() != n)
+        return damaged;
+    const QByteArray deviceClass = profile.mid(12, 4);
+    if (deviceClass != "prtr" && deviceClass != "mntr")
+        return QStringLiteral("Its output intent's ICC profile is of the class \"%1\", neither an "
+                              "output device's nor a display's.")
+            .arg(QString::fromLatin1(deviceClass.toPercentEncoding()));
+    return {};
 }
 
 void checkOutputIntent(QPDF &pdf, QStringList &faults)
@@ -218,12 +119,14 @@ void checkOutputIntent(QPDF &pdf, QStringList &faults)
             if (!intent.isDictionary() || !intent.getKey("/S").isNameAndEquals("/GTS_PDFA1"))
                 continue;
             QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
-            if (profile.isStream() &&
-                isIccProfile(
-                    streamBytes(profile, QStringLiteral("Its output intent's ICC profile")),
-                    profile.getDict().getKey("/N")))
-                return;
-            faults.append(QStringLiteral("Its output intent's ICC profile is damaged."));
+            const QString fault =
+                profile.isStream()
+                    ? iccProfileFault(
+                          streamBytes(profile, QStringLiteral("Its output intent's ICC profile")),
+                          profile.getDict().getKey("/N"))
+                    : QStringLiteral("Its output intent's ICC profile is damaged.");
+            if (!fault.isEmpty())
+                faults.append(fault);
             return;
         }
     }
@@ -290,6 +193,42 @@ void checkAttachment(QPDF &pdf, const Attachment &attachment, const cii::Guideli
     if (qsizetype(stream.getSize()) != attachment.bytes.size() || attachment.bytes.isEmpty())
         faults.append(QStringLiteral("The embedded file's /Size is not its length of %1 bytes.")
                           .arg(attachment.bytes.size()));
+}
+
+// The Filespec dictionaries that an /AF array lists, wherever it stands
+// (the catalog, a page, an annotation).
+std::set<QPDFObjGen> associatedFiles(QPDF &pdf)
+{
+    std::set<QPDFObjGen> listed;
+    forEachDictionary(pdf, [&](QPDFObjectHandle dictionary) {
+        QPDFObjectHandle files = dictionary.getKey("/AF");
+        if (!files.isArray())
+            return;
+        for (QPDFObjectHandle &file : files.aitems()) {
+            if (file.isIndirect())
+                listed.insert(file.getObjGen());
+        }
+    });
+    return listed;
+}
+
+// What PDF/A-3 asks of an embedded file beside the invoice: associated
+// through an /AF array, with its relationship and its MIME type.
+QStringList furtherFileFaults(const EmbeddedFile &file, const std::set<QPDFObjGen> &associated)
+{
+    QPDFObjectHandle spec = file.fileSpec;
+    QPDFObjectHandle stream = file.stream;
+    QStringList faults;
+    if (!spec.isIndirect() || !associated.count(spec.getObjGen()))
+        faults.append(QStringLiteral("The embedded file \"%1\" is not listed in an /AF array.")
+                          .arg(file.name));
+    if (!spec.getKey("/AFRelationship").isName())
+        faults.append(
+            QStringLiteral("The embedded file \"%1\" has no /AFRelationship.").arg(file.name));
+    if (!stream.getDict().getKey("/Subtype").isName())
+        faults.append(
+            QStringLiteral("The embedded file \"%1\" has no MIME type (/Subtype).").arg(file.name));
+    return faults;
 }
 
 std::optional<QString> infoText(QPDFObjectHandle info, const char *key)
@@ -390,6 +329,10 @@ void checkMetadata(QPDF &pdf, const QString &embeddedName, const cii::GuidelineP
                               : QStringLiteral("Its XMP metadata do not give fx:%1 as \"%2\".")
                                     .arg(name, value));
     }
+    for (const QString &property : undeclaredProperties(*xmp))
+        faults.append(QStringLiteral("Its XMP property %1 is neither predefined nor declared in "
+                                     "an extension schema.")
+                          .arg(property));
     checkInfoRepeated(pdf, *xmp, faults);
 }
 
@@ -420,8 +363,9 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
     }
     QStringList &faults = report.faults;
     const bool decodable = checkStructure(*pdf, faults);
-    guarded(faults, QStringLiteral("actions and fonts"),
-            [&] { checkActionsAndFonts(*pdf, faults); });
+    guarded(faults, QStringLiteral("content"), [&] { faults.append(contentFaults(*pdf)); });
+    guarded(faults, QStringLiteral("annotations"),
+            [&] { faults.append(unprintedAnnotations(*pdf)); });
     guarded(faults, QStringLiteral("output intent"), [&] { checkOutputIntent(*pdf, faults); });
 
     std::optional<Attachment> attachment;
@@ -432,12 +376,15 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
             QStringLiteral("Its embedded file cannot be read: %1").arg(base::errorMessage(e)));
     }
     guarded(faults, QStringLiteral("embedded files"), [&] {
+        const std::set<QPDFObjGen> associated = associatedFiles(*pdf);
         for (const EmbeddedFile &file : embeddedFiles(*pdf)) {
-            if ((!attachment || file.stream.getObjGen() != attachment->stream.getObjGen()) &&
-                isInvoiceDocument(file))
+            if (attachment && file.stream.getObjGen() == attachment->stream.getObjGen())
+                continue;
+            if (isInvoiceDocument(file))
                 faults.append(QStringLiteral("It carries a further invoice document, \"%1\": a "
                                              "hybrid carries one invoice only.")
                                   .arg(file.name));
+            faults.append(furtherFileFaults(file, associated));
         }
     });
     std::optional<InvoiceXml> invoice;

@@ -40,12 +40,13 @@ struct HybridReport {
 //  - the file can be read and is a PDF that is not encrypted;
 //  - qpdf's own check is clean (structure, every stream decodes, within
 //    MaxDecodedBytes in all, every page's content parses, no warnings);
-//  - no JavaScript and no action PDF/A forbids (Launch, SubmitForm,
-//    ImportData, ResetForm, Sound, Movie, Hide, SetOCGState, Rendition,
-//    Trans, GoTo3DView) anywhere;
-//  - every font is embedded (Type 3 fonts are by nature);
+//  - the content as PDF/A-3b asks (contentFaults, pdfacontent.h): no
+//    JavaScript, no forbidden action, every font embedded, no forbidden
+//    filter, colour or annotation; and every annotation but a Popup marked
+//    for printing;
 //  - an output intent GTS_PDFA1 whose ICC profile decodes, gives its own
-//    length in its header and has the stream's number of components;
+//    length in its header, has the stream's number of components and is
+//    an output device's or a display's profile;
 //  - the embedded file "factur-x.xml" (or "xrechnung.xml") in the
 //    embedded-files name tree, its Filespec dictionary with /F and /UF,
 //    listed in the catalog's /AF array with the /AFRelationship its
@@ -55,13 +56,15 @@ struct HybridReport {
 //    length, decoded within cii::MaxXmlBytes;
 //  - no further embedded file that is an invoice document (a Cross
 //    Industry Invoice, a UBL Invoice or CreditNote), wherever it is
-//    attached: a receiver might read that one instead;
+//    attached: a receiver might read that one instead; each further one
+//    listed in an /AF array, with an /AFRelationship and a MIME type;
 //  - the XML well-formed, a Cross Industry Invoice with an invoice number
 //    and a Factur-X profile;
 //  - XMP metadata with pdfaid:part 3 and a conformance level, the Factur-X
 //    extension schema declaring the fx namespace and its properties, the
 //    properties fx:DocumentType INVOICE, fx:DocumentFileName (the embedded
-//    name), fx:Version 1.0 and fx:ConformanceLevel (the XML's profile), and
+//    name), fx:Version 1.0 and fx:ConformanceLevel (the XML's profile), no
+//    property undeclared (undeclaredProperties, xmp.h), and
 //    every entry of the document information repeated in it with the same
 //    text or time;
 //  - the invoice number in the text of the pages (pageTexts, contenttext.h),

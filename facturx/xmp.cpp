@@ -150,7 +150,42 @@ const XmlElement *findRdf(const XmlElement &e)
     return nullptr;
 }
 
+// The namespaces of the schemas PDF/A takes without an extension schema.
+const char *const PredefinedNamespaces[] = {
+    "http://purl.org/dc/elements/1.1/",
+    "http://ns.adobe.com/xap/1.0/",
+    "http://ns.adobe.com/xap/1.0/rights/",
+    "http://ns.adobe.com/xap/1.0/mm/",
+    "http://ns.adobe.com/xap/1.0/bj/",
+    "http://ns.adobe.com/xap/1.0/t/pg/",
+    "http://ns.adobe.com/xmp/1.0/DynamicMedia/",
+    "http://ns.adobe.com/pdf/1.3/",
+    "http://ns.adobe.com/photoshop/1.0/",
+    "http://ns.adobe.com/camera-raw-settings/1.0/",
+    "http://ns.adobe.com/exif/1.0/",
+    "http://ns.adobe.com/exif/1.0/aux/",
+    "http://ns.adobe.com/tiff/1.0/",
+    "http://www.aiim.org/pdfa/ns/id/",
+};
+
 } // namespace
+
+QStringList undeclaredProperties(const XmpFacts &facts)
+{
+    QStringList undeclared;
+    for (auto it = facts.properties.constBegin(); it != facts.properties.constEnd(); ++it) {
+        const auto &[uri, name] = it.key();
+        bool declared = false;
+        for (const char *predefined : PredefinedNamespaces)
+            declared = declared || uri == QLatin1String(predefined);
+        for (const XmpSchema &schema : facts.schemas)
+            declared =
+                declared || (schema.namespaceUri == uri && schema.propertyNames.contains(name));
+        if (!declared)
+            undeclared.append(uri + u' ' + name);
+    }
+    return undeclared;
+}
 
 QByteArray makeXmp(const DocumentInfo &info, const FacturXProperties &facturX,
                    const QDateTime &metadataDate)

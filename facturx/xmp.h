@@ -67,6 +67,12 @@ struct XmpFacts {
     std::optional<QString> property(const QString &namespaceUri, const QString &name) const;
 };
 
+// The properties of the facts in neither a schema PDF/A predefines (XMP's
+// own, Dublin Core, Adobe PDF, Photoshop, Camera Raw, EXIF, TIFF, PDF/A
+// identification) nor an extension schema they declare with that namespace
+// and name, each as "namespace name" ("urn:example:1.0 Colour"), in order.
+QStringList undeclaredProperties(const XmpFacts &facts);
+
 // nullopt, with the reason in error, when the packet is not well-formed XML
 // or holds no rdf:RDF.
 std::optional<XmpFacts> readXmp(const QByteArray &packet, QString *error);

@@ -51,7 +51,7 @@ TEST_P(ProjectDocument, becomesAHybridThatPassesTheCheckAndTheToolsReadItsXml)
     const QString xmlFile = write(QStringLiteral("einvoices/") + number + ".xml", xml);
     const QString out = path(QStringLiteral("einvoices/") + number + ".pdf");
 
-    EXPECT_EQ(attach::makeHybrid(pdf, xmlFile, out, Now), number);
+    EXPECT_EQ(attach::makeHybrid(pdf, xmlFile, out, Now).invoiceNumber, number);
 
     const facturx::HybridReport report = facturx::checkHybrid(out, xmlFile);
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();

@@ -89,7 +89,9 @@ TEST_F(Program, joinsChecksAndExtracts)
                                               QStringLiteral("-o"), path("2025-0042.pdf")});
     EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
     EXPECT_EQ(made.output,
-              "Written " + path("2025-0042.pdf").toUtf8() + " (invoice number 2025-0042)\n");
+              "Written " + path("2025-0042.pdf").toUtf8() +
+                  " (invoice number 2025-0042, converted by Ghostscript: The font Helvetica is "
+                  "not embedded.)\n");
 
     const auto checked = runTool(AttachProgram, {QStringLiteral("--check"), path("2025-0042.pdf"),
                                                  QStringLiteral("--xml"), path("2025-0042.xml")});
@@ -227,7 +229,8 @@ TEST_F(Program, watchModeJoinsWhatThePrinterWritesAndRunsOnce)
     EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
     const QString log = QString::fromUtf8(readBytes(path("data/PravexWorks/Quillmark/attach.log")));
     EXPECT_TRUE(
-        log.contains(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\".")
+        log.contains(QStringLiteral("Joined \"%1\" and \"%2\" into \"%3\", converted by "
+                                    "Ghostscript: The font Helvetica is not embedded.")
                          .arg(path("PDF/Rechnung.pdf"), path("einvoices/2025-0042.xml"), hybrid)))
         << log.toStdString();
 }
