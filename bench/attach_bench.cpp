@@ -1,6 +1,8 @@
 // The time from a printed PDF to the hybrid invoice, for a 2-page and a
-// 20-page invoice printed by Ghostscript, with the share of Ghostscript's
-// PDF/A conversion. The goal is under one second for 2 pages.
+// 20-page invoice printed by Ghostscript, on both paths: a printout with its
+// fonts embedded, kept as printed (the goal: under 100 ms for 2 pages and
+// under 300 ms for 20), and one whose fonts are only named, converted by
+// Ghostscript, with Ghostscript's share of it.
 
 #include <attachfixtures.h>
 #include <hybrid.h>
@@ -33,27 +35,44 @@ int main()
     const QByteArray xml = attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml"));
     testsupport::writeBytes(dir.filePath("2025-0042.xml"), xml);
 
-    std::printf("%6s %10s %14s %14s\n", "pages", "PDF bytes", "hybrid (ms)", "of it gs (ms)");
-    for (int pages : {2, 20}) {
-        const QByteArray printed = attachtest::printedInvoice(QStringLiteral("2025-0042"), pages);
-        const QString pdf = dir.filePath(QStringLiteral("printed-%1.pdf").arg(pages));
-        testsupport::writeBytes(pdf, printed);
+    std::printf("%-9s %6s %10s %14s %14s\n", "path", "pages", "PDF bytes", "hybrid (ms)",
+                "of it gs (ms)");
+    for (const attachtest::Fonts fonts :
+         {attachtest::Fonts::Embedded, attachtest::Fonts::NotEmbedded}) {
+        const bool kept = fonts == attachtest::Fonts::Embedded;
+        for (int pages : {2, 20}) {
+            const QByteArray printed =
+                attachtest::printedInvoice(QStringLiteral("2025-0042"), pages, fonts);
+            const QString pdf = dir.filePath(QStringLiteral("printed-%1.pdf").arg(pages));
+            testsupport::writeBytes(pdf, printed);
 
-        QList<qint64> total;
-        QList<qint64> ghostscript;
-        for (int run = 0; run < Runs; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            attach::makeHybrid(pdf, dir.filePath("2025-0042.xml"), dir.filePath("2025-0042.pdf"),
-                               QDateTime::currentDateTime());
-            total.append(timer.nsecsElapsed());
-            timer.restart();
-            attach::convertToPdfA(printed, pdf);
-            ghostscript.append(timer.nsecsElapsed());
+            QList<qint64> total;
+            QList<qint64> ghostscript;
+            for (int run = 0; run < Runs; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                const attach::HybridMade made =
+                    attach::makeHybrid(pdf, dir.filePath("2025-0042.xml"),
+                                       dir.filePath("2025-0042.pdf"), QDateTime::currentDateTime());
+                total.append(timer.nsecsElapsed());
+                if (made.convertedFor.isEmpty() != kept) {
+                    std::fprintf(stderr, "the %d-page printout took the other path\n", pages);
+                    return 1;
+                }
+                if (!kept) {
+                    timer.restart();
+                    attach::convertToPdfA(printed, pdf);
+                    ghostscript.append(timer.nsecsElapsed());
+                }
+            }
+            const QByteArray share =
+                kept ? QByteArray("-") : QByteArray::number(medianMs(ghostscript), 'f', 1);
+            std::printf("%-9s %6d %10lld %14.1f %14s\n", kept ? "kept" : "converted", pages,
+                        static_cast<long long>(printed.size()), medianMs(total), share.constData());
         }
-        std::printf("%6d %10lld %14.1f %14.1f\n", pages, static_cast<long long>(printed.size()),
-                    medianMs(total), medianMs(ghostscript));
     }
-    std::printf("median of %d runs each; goal: under 1000 ms for 2 pages\n", Runs);
+    std::printf("median of %d runs each; goal on the kept path: under 100 ms for 2 pages, "
+                "under 300 ms for 20\n",
+                Runs);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <testfiles.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,7 +35,7 @@ QByteArray postScriptString(const QString &text)
 
 } // namespace
 
-QByteArray printedPdf(const QList<QStringList> &pages)
+QByteArray printedPdf(const QList<QStringList> &pages, Fonts fonts)
 {
     QByteArray ps = "%!PS\n"
                     "[ /Title (Rechnung) /Creator (LibreOffice Calc) "
@@ -52,16 +53,23 @@ QByteArray printedPdf(const QList<QStringList> &pages)
     const QString source = dir.filePath(QStringLiteral("page.ps"));
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
     testsupport::writeBytes(source, ps);
-    const ToolRun gs =
-        runTool(QStringLiteral("gs"),
-                {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
-                 QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
-                 QStringLiteral("-sOutputFile=") + pdf, source});
+    QStringList arguments = {QStringLiteral("-q"),
+                             QStringLiteral("-dSAFER"),
+                             QStringLiteral("-dBATCH"),
+                             QStringLiteral("-dNOPAUSE"),
+                             QStringLiteral("-sDEVICE=pdfwrite"),
+                             QStringLiteral("-sOutputFile=") + pdf};
+    // Ghostscript never embeds the standard fonts unless told to.
+    if (fonts == Fonts::Embedded)
+        arguments << QStringLiteral("-c")
+                  << QStringLiteral("<< /NeverEmbed [ ] >> setdistillerparams")
+                  << QStringLiteral("-f");
+    const ToolRun gs = runTool(QStringLiteral("gs"), arguments << source);
     EXPECT_EQ(gs.exitCode, 0) << gs.errors.toStdString();
     return testsupport::readBytes(pdf);
 }
 
-QByteArray printedInvoice(const QString &number, int pages)
+QByteArray printedInvoice(const QString &number, int pages, Fonts fonts)
 {
     QList<QStringList> all;
     all.append({QStringLiteral("Muster Software GmbH"), QStringLiteral("Invoice"),
@@ -75,7 +83,7 @@ QByteArray printedInvoice(const QString &number, int pages)
                 QStringLiteral("Position %1.%2 Widget 1 piece 10.00 EUR").arg(page).arg(row));
         all.append(lines);
     }
-    return printedPdf(all);
+    return printedPdf(all, fonts);
 }
 
 QByteArray projectXml(const QString &name)
@@ -107,6 +115,41 @@ void setModified(const QString &file, const QDateTime &time)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file.toStdString();
     ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime)) << file.toStdString();
+}
+
+Appearance appearanceOf(const QString &pdf)
+{
+    Appearance appearance;
+    const ToolRun text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_EQ(text.exitCode, 0) << text.errors.toStdString();
+    appearance.text = text.output;
+    const ToolRun info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), pdf});
+    for (const QByteArray &line : info.output.split('\n')) {
+        if (line.startsWith("Title:") || line.startsWith("Creator:") ||
+            line.startsWith("CreationDate:"))
+            appearance.info += line + '\n';
+    }
+    QTemporaryDir dir;
+    const ToolRun images =
+        runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), pdf,
+                                             dir.filePath(QStringLiteral("page"))});
+    EXPECT_EQ(images.exitCode, 0) << images.errors.toStdString();
+    for (const QString &page : QDir(dir.path()).entryList(QDir::Files, QDir::Name))
+        appearance.pages.append(testsupport::readBytes(dir.filePath(page)));
+    return appearance;
+}
+
+void expectAppearsAsPrinted(const QString &hybrid, const QString &printed)
+{
+    const Appearance expected = appearanceOf(printed);
+    const Appearance actual = appearanceOf(hybrid);
+    EXPECT_EQ(actual.text.toStdString(), expected.text.toStdString());
+    EXPECT_EQ(actual.info.toStdString(), expected.info.toStdString());
+    EXPECT_FALSE(expected.pages.isEmpty());
+    EXPECT_EQ(actual.pages.size(), expected.pages.size());
+    for (qsizetype page = 0; page < qMin(actual.pages.size(), expected.pages.size()); ++page)
+        EXPECT_TRUE(actual.pages.at(page) == expected.pages.at(page))
+            << "page " << page + 1 << " looks different";
 }
 
 ToolRun runTool(const QString &program, const QStringList &arguments,

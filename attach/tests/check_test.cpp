@@ -14,6 +14,7 @@
 #include <qpdf/QPDFEFStreamObjectHelper.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 #include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <functional>
@@ -160,6 +161,51 @@ QByteArray withCatalogUpdate(const QByteArray &entry)
               QByteArray::fromStdString(pdf.getTrailer().getKey("/Info").unparse()) + " /Prev " +
               previous + " >>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     return update;
+}
+
+// The bytes as LZW codes of 9 bits, one per byte: what an LZW decoder reads
+// back as they are (short data only, before the codes widen).
+QByteArray lzwCoded(const QByteArray &data)
+{
+    QList<int> codes = {256};
+    for (char byte : data)
+        codes.append(uchar(byte));
+    codes.append(257);
+    QByteArray coded;
+    quint32 bits = 0;
+    int pending = 0;
+    for (int code : codes) {
+        bits = (bits << 9) | quint32(code);
+        for (pending += 9; pending >= 8; pending -= 8)
+            coded.append(char((bits >> (pending - 8)) & 0xFF));
+    }
+    if (pending > 0)
+        coded.append(char((bits << (8 - pending)) & 0xFF));
+    return coded;
+}
+
+// The hybrid with one more content stream on its first page, painting
+// nothing visible, its data as given and with that filter.
+QByteArray withPageContent(const QByteArray &data, const char *filter = nullptr)
+{
+    return changed([&](QPDF &pdf) {
+        QPDFObjectHandle content = pdf.newStream();
+        content.replaceStreamData(data.toStdString(),
+                                  filter ? QPDFObjectHandle::newName(filter)
+                                         : QPDFObjectHandle::newNull(),
+                                  QPDFObjectHandle::newNull());
+        QPDFPageObjectHelper(pdf.getAllPages().front()).addPageContents(content, false);
+    });
+}
+
+// The hybrid with that annotation on its first page.
+QByteArray withAnnotation(const char *annotation)
+{
+    return changed([&](QPDF &pdf) {
+        QPDFObjectHandle page = pdf.getAllPages().front();
+        page.replaceKey("/Annots",
+                        QPDFObjectHandle::newArray({QPDFObjectHandle::parse(annotation)}));
+    });
 }
 
 TEST(HybridCheck, aSoundHybridHasNoFault)
@@ -398,6 +444,84 @@ const Fault Faults[] = {
          });
      },
      "The document information's Title is not repeated in the XMP metadata."},
+    {"linkNotMarkedForPrinting",
+     [] {
+         return withAnnotation("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /F 0 "
+                               "/A << /S /URI /URI (https://example.com/) >> >>");
+     },
+     "The Link annotation on page 1 is not marked for printing."},
+    {"hiddenNote",
+     [] { return withAnnotation("<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /F 6 >>"); },
+     "The Text annotation on page 1 is hidden, which PDF/A forbids."},
+    {"soundAnnotation",
+     [] { return withAnnotation("<< /Type /Annot /Subtype /Sound /Rect [0 0 10 10] /F 4 >>"); },
+     "Its page 1 holds a Sound annotation, which PDF/A forbids."},
+    {"launchBehindALink",
+     [] {
+         return withAnnotation("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /F 4 "
+                               "/A << /S /Launch /F (calc) >> >>");
+     },
+     "It holds a Launch action, which PDF/A forbids."},
+    {"openActionPrinting",
+     [] {
+         return changed([](QPDF &pdf) {
+             pdf.getRoot().replaceKey("/OpenAction", pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                                                         "<< /S /Named /N /Print >>")));
+         });
+     },
+     "It holds a Named Print action, which PDF/A forbids."},
+    {"catalogAdditionalActions",
+     [] { return withCatalogUpdate(" /AA << /WC << /S /GoTo /D [0 /Fit] >> >>"); },
+     "Its catalog has additional actions (/AA), which PDF/A forbids."},
+    {"lzwCompressedContent",
+     [] {
+         // qpdf writes LZW data deflated: it is named by a filter qpdf does
+         // not know, and renamed in the bytes written.
+         return withPageContent(lzwCoded("q Q\n"), "/LZWDecodf")
+             .replace("/LZWDecodf", "/LZWDecode");
+     },
+     "It holds an LZW-compressed stream, which PDF/A forbids."},
+    {"cmykColours", [] { return withPageContent("q 0 0 0 1 k Q\n"); },
+     "It paints in DeviceCMYK colours, which its output intent does not describe."},
+    {"outputProfileOfAScanner",
+     [] {
+         return changed([](QPDF &pdf) {
+             QPDFObjectHandle profile = pdf.getRoot()
+                                            .getKey("/OutputIntents")
+                                            .getArrayItem(0)
+                                            .getKey("/DestOutputProfile");
+             const std::shared_ptr<Buffer> bytes = profile.getStreamData(qpdf_dl_all);
+             std::string data(reinterpret_cast<const char *>(bytes->getBuffer()), bytes->getSize());
+             data.replace(12, 4, "scnr");
+             profile.replaceStreamData(data, QPDFObjectHandle::newNull(),
+                                       QPDFObjectHandle::newNull());
+         });
+     },
+     "Its output intent's ICC profile is of the class \"scnr\", neither an output device's nor "
+     "a display's."},
+    {"undeclaredXmpProperty",
+     [] {
+         return withXmp(soundXmp().replace(
+             "<fx:Version>",
+             "<ex:Colour xmlns:ex=\"urn:example:1.0\">red</ex:Colour><fx:Version>"));
+     },
+     "Its XMP property urn:example:1.0 Colour is neither predefined nor declared in an extension "
+     "schema."},
+    {"attachmentOutsideAssociatedFiles",
+     [] { return withAttachment("delivery.txt", "Delivery note 4711"); },
+     "The embedded file \"delivery.txt\" is not listed in an /AF array."},
+    {"attachmentWithoutRelationship",
+     [] {
+         return changed([](QPDF &pdf) {
+             QPDFFileSpecObjectHelper spec = QPDFFileSpecObjectHelper::createFileSpec(
+                 pdf, "delivery.txt",
+                 QPDFEFStreamObjectHelper::createEFStream(pdf, std::string("Delivery note"))
+                     .setSubtype("text/plain"));
+             QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile("delivery.txt", spec);
+             pdf.getRoot().getKey("/AF").appendItem(spec.getObjectHandle());
+         });
+     },
+     "The embedded file \"delivery.txt\" has no /AFRelationship."},
     {"modificationTimeNotRepeated",
      [] {
          return changed([](QPDF &pdf) {

@@ -3,6 +3,7 @@
 #include <hybrid.h>
 #include <hybridcheck.h>
 #include <invoicexml.h>
+#include <pdfa.h>
 #include <testfiles.h>
 
 #include <QDir>
@@ -11,6 +12,11 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <map>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 namespace
 {
@@ -51,7 +57,9 @@ TEST_P(ProjectDocument, becomesAHybridThatPassesTheCheckAndTheToolsReadItsXml)
     const QString xmlFile = write(QStringLiteral("einvoices/") + number + ".xml", xml);
     const QString out = path(QStringLiteral("einvoices/") + number + ".pdf");
 
-    EXPECT_EQ(attach::makeHybrid(pdf, xmlFile, out, Now).invoiceNumber, number);
+    const attach::HybridMade made = attach::makeHybrid(pdf, xmlFile, out, Now);
+    EXPECT_EQ(made.invoiceNumber, number);
+    EXPECT_EQ(made.convertedFor, QStringList("The font Helvetica is not embedded."));
 
     const facturx::HybridReport report = facturx::checkHybrid(out, xmlFile);
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
@@ -223,6 +231,133 @@ TEST_P(Damaged, givesAClearErrorAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Damaged, testing::ValuesIn(DamagedInputs),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The PDF with a link to a web page on its first page, without the print
+// flag, as LibreOffice writes one.
+QByteArray withLink(const QByteArray &pdf)
+{
+    QPDF document;
+    document.processMemoryFile("printed.pdf", pdf.constData(), size_t(pdf.size()));
+    QPDFObjectHandle page = document.getAllPages().front();
+    page.replaceKey(
+        "/Annots", QPDFObjectHandle::parse("[<< /Type /Annot /Subtype /Link /Rect [60 700 200 716] "
+                                           "/Border [0 0 0] /A << /S /URI "
+                                           "/URI (https://example.com/) >> >>]"));
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
+                      qsizetype(buffer->getSize()));
+}
+
+// What a hybrid must keep of the printed PDF beside its appearance: each
+// page's content decoded and its links' targets.
+struct Kept {
+    QList<QByteArray> contents;
+    QList<QByteArray> links;
+};
+
+Kept keptOf(const QString &file)
+{
+    const QByteArray bytes = readBytes(file);
+    QPDF document;
+    document.processMemoryFile("kept.pdf", bytes.constData(), size_t(bytes.size()));
+    Kept kept;
+    for (QPDFObjectHandle page : document.getAllPages()) {
+        const std::shared_ptr<Buffer> data = page.getKey("/Contents").getStreamData(qpdf_dl_all);
+        kept.contents.append(QByteArray(reinterpret_cast<const char *>(data->getBuffer()),
+                                        qsizetype(data->getSize())));
+        QPDFObjectHandle annotations = page.getKey("/Annots");
+        for (int i = 0; annotations.isArray() && i < annotations.getArrayNItems(); ++i)
+            kept.links.append(QByteArray::fromStdString(
+                annotations.getArrayItem(i).getKey("/A").getKey("/URI").unparse()));
+    }
+    return kept;
+}
+
+TEST_F(Hybrid, aPrintedPdfWithItsFontsEmbeddedIsKeptAsPrintedWithItsLinksAndFiles)
+{
+    const QByteArray xml = attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml"));
+    const QString pdf =
+        write(QStringLiteral("printed.pdf"),
+              withLink(withAttachment(
+                  attachtest::printedInvoice("2025-0042", 2, attachtest::Fonts::Embedded),
+                  QStringLiteral("delivery.txt"), "Delivery note 4711")));
+    const QString xmlFile = write(QStringLiteral("2025-0042.xml"), xml);
+    const QString out = path(QStringLiteral("2025-0042.pdf"));
+
+    const attach::HybridMade made = attach::makeHybrid(pdf, xmlFile, out, Now);
+
+    EXPECT_TRUE(made.convertedFor.isEmpty()) << made.convertedFor.join(u'\n').toStdString();
+    const facturx::HybridReport report = facturx::checkHybrid(out, xmlFile);
+    EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
+    EXPECT_EQ(keptOf(out).contents, keptOf(pdf).contents);
+    EXPECT_EQ(keptOf(out).links, QList<QByteArray>({"(https://example.com/)"}));
+    attachtest::expectAppearsAsPrinted(out, pdf);
+    EXPECT_EQ(attachtest::appearanceOf(pdf).info,
+              "Title:           Rechnung\nCreator:         LibreOffice Calc\n"
+              "CreationDate:    2026-02-05T09:29:55+01\n");
+
+    // Both files are associated with the document, each with its relationship.
+    const QByteArray bytes = readBytes(out);
+    QPDF document;
+    document.processMemoryFile("hybrid.pdf", bytes.constData(), size_t(bytes.size()));
+    std::map<std::string, std::string> associated;
+    for (QPDFObjectHandle &file : document.getRoot().getKey("/AF").aitems())
+        associated[file.getKey("/UF").getUTF8Value()] = file.getKey("/AFRelationship").getName();
+    EXPECT_EQ(associated, (std::map<std::string, std::string>{{"delivery.txt", "/Unspecified"},
+                                                              {"factur-x.xml", "/Alternative"}}));
+}
+
+struct TextChange {
+    const char *name;
+    QStringList converted;
+    const char *message; // empty where the text is kept
+};
+
+void PrintTo(const TextChange &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const QStringList PrintedText = {QStringLiteral("Rechnung 2025-0042"),
+                                 QStringLiteral("Position 1 10,00 €\nSumme 487,85 €")};
+
+const TextChange TextChanges[] = {
+    {"keptAsPrinted", PrintedText, ""},
+    {"euroSignBecomesNot",
+     {PrintedText.at(0), QStringLiteral("Position 1 10,00 €\nSumme 487,85 ¬")},
+     "changes the text of page 2: \"Summe 487,85 ¬\" where the printed PDF has \"Summe "
+     "487,85 €\": no hybrid is written"},
+    {"aLineLost",
+     {PrintedText.at(0), QStringLiteral("Position 1 10,00 €")},
+     "changes the text of page 2: \"\" where the printed PDF has \"Summe 487,85 €\": no hybrid "
+     "is written"},
+    {"aPageLost", {PrintedText.at(0)}, "has 1 pages, the printed PDF 2: no hybrid is written"},
+};
+
+class ConvertedText : public testing::TestWithParam<TextChange>
+{
+};
+
+TEST_P(ConvertedText, isRefusedWhereItDiffersFromThePrintedText)
+{
+    const QString message = QString::fromUtf8(GetParam().message);
+    try {
+        attach::requireTextKept(PrintedText, GetParam().converted, QStringLiteral("printed.pdf"));
+        EXPECT_TRUE(message.isEmpty()) << "no error";
+    } catch (const attach::AttachError &e) {
+        EXPECT_FALSE(message.isEmpty()) << e.message().toStdString();
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Ghostscript's PDF/A of \"printed.pdf\" ")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(message)) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ConvertedText, testing::ValuesIn(TextChanges),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Hybrid, aFolderThatCannotBeWrittenLeavesNothingBehind)

@@ -53,9 +53,37 @@ QByteArray numberSheet(const char *columnWidth)
 )";
 }
 
+// A sheet of the invoice 2025-01-4711 that prints on 20 pages: its number,
+// the issue date and grand total of the project's calc/zugferd_de_DE.xml
+// on the first, and positions priced in euros below.
+QByteArray longInvoiceSheet()
+{
+    QByteArray rows;
+    for (const char *line :
+         {"Rechnung 2025-01-4711", "Rechnungsdatum: 15.01.2025", "Gesamtbetrag: 3.829,18 \u20AC"})
+        rows += QByteArray("<table:table-row><table:table-cell office:value-type=\"string\">"
+                           "<text:p>") +
+                line + "</text:p></table:table-cell></table:table-row>\n";
+    for (int position = 1; position <= 1040; ++position)
+        rows += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>"
+                "Position " +
+                QByteArray::number(position) +
+                ": Fr\u00E4steil 1 St\u00FCck 3,99 "
+                "\u20AC</text:p></table:table-cell></table:table-row>\n";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+  office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Invoice">
+)" + rows + R"( </table:table></office:spreadsheet></office:body></office:document>
+)";
+}
+
 // The PDFs the office prints, made once with a private profile: the example
 // invoice workbook under a German locale and under an English one (in
-// "en_US/"), and the number sheet with a narrow and a wide column.
+// "en_US/"), the number sheet with a narrow and a wide column, and the
+// invoice of 20 pages.
 class OfficePrinted : public testing::Test
 {
 protected:
@@ -64,8 +92,10 @@ protected:
         office = new QTemporaryDir;
         writeBytes(office->filePath("narrow.fods"), numberSheet("0.6cm"));
         writeBytes(office->filePath("wide.fods"), numberSheet("5cm"));
+        writeBytes(office->filePath("long.fods"), longInvoiceSheet());
         convert({QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx"),
-                 office->filePath("narrow.fods"), office->filePath("wide.fods")},
+                 office->filePath("narrow.fods"), office->filePath("wide.fods"),
+                 office->filePath("long.fods")},
                 office->path(), "de_DE.UTF-8");
         convert({QStringLiteral(TEMPLATE_DIR "/Beispielrechnung.xlsx")}, office->filePath("en_US"),
                 "en_US.UTF-8");
@@ -95,23 +125,41 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(OfficePrinted, theExampleInvoiceBecomesASoundHybridOfItsXml)
+struct PrintedCase {
+    const char *pdf;
+    int pages;
+};
+
+// The office's printout needs no conversion: the hybrid keeps its pages, so a
+// reader sees what was printed, "€" and all.
+TEST_F(OfficePrinted, anInvoiceBecomesASoundHybridOfItsXmlThatLooksAsPrinted)
 {
     const QByteArray xml = attachtest::projectXml(QStringLiteral("calc/zugferd_de_DE.xml"));
     const QString xmlFile = dir.filePath("2025-01-4711.xml");
     writeBytes(xmlFile, xml);
     const QString hybrid = dir.filePath("2025-01-4711.pdf");
 
-    attach::makeHybrid(printed("Beispielrechnung.pdf"), xmlFile, hybrid,
-                       QDateTime::currentDateTime());
+    for (const PrintedCase &row :
+         {PrintedCase{"Beispielrechnung.pdf", 2}, PrintedCase{"long.pdf", 20}}) {
+        SCOPED_TRACE(row.pdf);
+        const attach::HybridMade made =
+            attach::makeHybrid(printed(row.pdf), xmlFile, hybrid, QDateTime::currentDateTime());
+        EXPECT_TRUE(made.convertedFor.isEmpty()) << made.convertedFor.join(u'\n').toStdString();
 
-    const facturx::HybridReport report = facturx::checkHybrid(hybrid, xmlFile);
-    EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
-    EXPECT_TRUE(report.notes.isEmpty());
-    EXPECT_EQ(report.invoiceNumber, QStringLiteral("2025-01-4711"));
-    const auto shown =
-        runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=factur-x.xml"), hybrid});
-    EXPECT_EQ(shown.output, xml);
+        const facturx::HybridReport report = facturx::checkHybrid(hybrid, xmlFile);
+        EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
+        EXPECT_TRUE(report.notes.isEmpty());
+        EXPECT_EQ(report.invoiceNumber, QStringLiteral("2025-01-4711"));
+        const auto shown = runTool(QStringLiteral("qpdf"),
+                                   {QStringLiteral("--show-attachment=factur-x.xml"), hybrid});
+        EXPECT_EQ(shown.output, xml);
+
+        const attachtest::Appearance appearance = attachtest::appearanceOf(printed(row.pdf));
+        EXPECT_EQ(appearance.pages.size(), row.pages);
+        EXPECT_TRUE(appearance.text.contains("\u20AC"));
+        EXPECT_TRUE(appearance.info.contains("CreationDate:")) << appearance.info.toStdString();
+        attachtest::expectAppearsAsPrinted(hybrid, printed(row.pdf));
+    }
 }
 
 struct LocaleCase {

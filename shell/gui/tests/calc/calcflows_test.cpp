@@ -9,6 +9,8 @@
 
 #include <schemacheck.h>
 
+#include <attachfixtures.h>
+
 #include <calcautomation.h>
 #include <cupsscheduler.h>
 #include <fixedclock.h>
@@ -762,6 +764,14 @@ TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
     ASSERT_TRUE(attachment.waitForFinished(60000));
     EXPECT_EQ(attachment.readAllStandardOutput(), contentOf(xml));
     EXPECT_EQ(contentOf(xml), contentOf(QStringLiteral(EXPECTED_DIR "/zugferd_de_DE.xml")));
+
+    // The printout needed no conversion: the hybrid looks as printed, "€" and all.
+    const QStringList printed = scheduler->pdfFiles();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(contentOf(dir.filePath(QStringLiteral("data/PravexWorks/Quillmark/attach.log")))
+                    .contains("its pages kept as printed"));
+    EXPECT_TRUE(attachtest::appearanceOf(printed.first()).text.contains("\u20AC"));
+    attachtest::expectAppearsAsPrinted(hybrid, printed.first());
 }
 
 TEST_F(CalcFlows, printZugferdWithoutTheAttachToolOnlyPointsToItsDownload)
