@@ -42,9 +42,12 @@ inline constexpr int ConcealingFlags = 1 | 2 | 32 | 256;
 //  - DeviceCMYK colours, where the output intent's profile is not CMYK;
 //  - an annotation of a kind PDF/A forbids (3D, Sound, Screen, Movie) or
 //    one that is concealed (ConcealingFlags).
-// The content of every page, form and tiling pattern is read within the
-// bounds of contenttext.h's reading. Throws what qpdf throws on a damaged
-// object.
+// The content of every page, form and pattern is read once (the caller
+// bounds how much its streams decode to, decodesWithin), at most
+// MaxContentSteps operators and operands in all: beyond that the rest is
+// left unread, which is a fault of its own. A content stream that does not
+// parse counts with what was read of it. Throws what qpdf throws on a
+// damaged object.
 QStringList contentFaults(QPDF &pdf);
 
 // One sentence per annotation that lacks the print flag (a Popup needs
