@@ -198,6 +198,9 @@ QByteArray written(QPDF &pdf)
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setMinimumPDFVersion("1.7");
+    // LZW data, which PDF/A forbids, are written deflated.
+    writer.setDecodeLevel(qpdf_dl_generalized);
+    writer.setCompressStreams(true);
     writer.write();
     const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
@@ -293,18 +296,24 @@ HybridMade makeHybrid(const QString &pdfFile, const QString &xmlFile, const QStr
     if (printed.contentFaults.isEmpty()) {
         hybrid = joined(*printedPdf, pdfFile, xml, xmlFile, invoice, now);
     } else {
-        const QByteArray pdfa = convertToPdfA(printedBytes, pdfFile);
-        const std::unique_ptr<QPDF> converted = facturx::openPdf(pdfa, pdfFile);
+        // The reason for the conversion belongs to each of its failures.
+        const QString why = madeHow({invoice.invoiceNumber, printed.contentFaults});
         try {
-            requireTextKept(printed.pages, facturx::pageTexts(*converted), pdfFile);
-            keepPrintedInfo(*printedPdf, *converted);
-        } catch (const AttachError &) {
-            throw;
-        } catch (const std::exception &e) {
-            throw AttachError(QStringLiteral("Ghostscript's PDF/A of \"%1\" cannot be read: %2")
-                                  .arg(pdfFile, base::errorMessage(e)));
+            const QByteArray pdfa = convertToPdfA(printedBytes, pdfFile);
+            const std::unique_ptr<QPDF> converted = facturx::openPdf(pdfa, pdfFile);
+            try {
+                requireTextKept(printed.pages, facturx::pageTexts(*converted), pdfFile);
+                keepPrintedInfo(*printedPdf, *converted);
+            } catch (const AttachError &) {
+                throw;
+            } catch (const std::exception &e) {
+                throw AttachError(QStringLiteral("Ghostscript's PDF/A of \"%1\" cannot be read: %2")
+                                      .arg(pdfFile, base::errorMessage(e)));
+            }
+            hybrid = joined(*converted, pdfFile, xml, xmlFile, invoice, now);
+        } catch (const AttachError &e) {
+            throw AttachError(QStringLiteral("%1 (%2)").arg(e.message(), why));
         }
-        hybrid = joined(*converted, pdfFile, xml, xmlFile, invoice, now);
     }
     const facturx::HybridReport report = facturx::checkHybridBytes(hybrid, outFile, xml);
     if (!report.isSound())

@@ -364,8 +364,10 @@ HybridReport checkHybridBytes(const QByteArray &bytes, const QString &fileName,
     QStringList &faults = report.faults;
     const bool decodable = checkStructure(*pdf, faults);
     guarded(faults, QStringLiteral("content"), [&] { faults.append(contentFaults(*pdf)); });
-    guarded(faults, QStringLiteral("annotations"),
-            [&] { faults.append(unprintedAnnotations(*pdf)); });
+    guarded(faults, QStringLiteral("compression and annotations"), [&] {
+        faults.append(compressionFaults(*pdf));
+        faults.append(unprintedAnnotations(*pdf));
+    });
     guarded(faults, QStringLiteral("output intent"), [&] { checkOutputIntent(*pdf, faults); });
 
     std::optional<Attachment> attachment;

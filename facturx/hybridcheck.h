@@ -42,8 +42,8 @@ struct HybridReport {
 //    MaxDecodedBytes in all, every page's content parses, no warnings);
 //  - the content as PDF/A-3b asks (contentFaults, pdfacontent.h): no
 //    JavaScript, no forbidden action, every font embedded, no forbidden
-//    filter, colour or annotation; and every annotation but a Popup marked
-//    for printing;
+//    filter, colour or annotation; no LZW-compressed stream; and every
+//    annotation but a Popup marked for printing;
 //  - an output intent GTS_PDFA1 whose ICC profile decodes, gives its own
 //    length in its header, has the stream's number of components and is
 //    an output device's or a display's profile;

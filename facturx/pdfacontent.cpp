@@ -105,8 +105,6 @@ struct DictionaryRule {
 };
 
 const DictionaryRule DictionaryRules[] = {
-    {[](QPDFObjectHandle d) { return namesOrLists(d.getKey("/Filter"), "/LZWDecode"); },
-     "It holds an LZW-compressed stream, which PDF/A forbids."},
     {[](QPDFObjectHandle d) { return d.hasKey("/Length") && d.hasKey("/F"); },
      "It holds a stream whose data lie in an outside file, which PDF/A forbids."},
     {[](QPDFObjectHandle d) {
@@ -325,12 +323,13 @@ QStringList contentFaults(QPDF &pdf)
         if (object.isStream() && isContentStream(object))
             scan.read(object);
     }
-    if (scan.lzw())
-        broken.insert(&DictionaryRules[0]);
     for (const DictionaryRule &rule : DictionaryRules) {
         if (broken.count(&rule))
             faults.append(QString::fromLatin1(rule.fault));
     }
+    if (scan.lzw())
+        faults.append(
+            QStringLiteral("It holds an LZW-compressed inline image, which PDF/A forbids."));
     if ((cmyk || scan.cmyk()) && !hasCmykOutputIntent(pdf))
         faults.append(QStringLiteral(
             "It paints in DeviceCMYK colours, which its output intent does not describe."));
@@ -361,6 +360,15 @@ QStringList contentFaults(QPDF &pdf)
                               .arg(page));
     });
     return faults;
+}
+
+QStringList compressionFaults(QPDF &pdf)
+{
+    for (QPDFObjectHandle &object : pdf.getAllObjects()) {
+        if (object.isStream() && namesOrLists(object.getDict().getKey("/Filter"), "/LZWDecode"))
+            return {QStringLiteral("It holds an LZW-compressed stream, which PDF/A forbids.")};
+    }
+    return {};
 }
 
 QStringList unprintedAnnotations(QPDF &pdf)

@@ -1,8 +1,8 @@
 #pragma once
 
 // What PDF/A-3b asks of a PDF's own content, whatever the file carries: the
-// faults a join cannot mend without rendering the pages again, and the
-// annotations' flags, which a join sets.
+// faults a join cannot mend without rendering the pages again, and those it
+// mends (the compression, the annotations' flags).
 
 #include <QStringList>
 
@@ -36,7 +36,7 @@ inline constexpr int ConcealingFlags = 1 | 2 | 32 | 256;
 //    and LastPage, additional actions (/AA) of the catalog, a page or a
 //    form field's widget;
 //  - a font that is not embedded (Type 3 fonts are by nature);
-//  - an LZW-compressed stream or inline image, a stream whose data lie in
+//  - an LZW-compressed inline image, a stream whose data lie in
 //    an outside file, a PostScript or reference XObject, OPI, image
 //    alternates, interpolated images, transfer functions;
 //  - DeviceCMYK colours, where the output intent's profile is not CMYK;
@@ -49,6 +49,10 @@ inline constexpr int ConcealingFlags = 1 | 2 | 32 | 256;
 // parse counts with what was read of it. Throws what qpdf throws on a
 // damaged object.
 QStringList contentFaults(QPDF &pdf);
+
+// One sentence when a stream is LZW-compressed, which qpdf mends by
+// writing it deflated.
+QStringList compressionFaults(QPDF &pdf);
 
 // One sentence per annotation that lacks the print flag (a Popup needs
 // none), naming its kind and page.
