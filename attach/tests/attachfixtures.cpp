@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
 namespace attachtest
 {
 
@@ -33,7 +38,47 @@ QByteArray postScriptString(const QString &text)
     return '(' + s + ')';
 }
 
+// The bytes as LZW codes of 9 bits, one per byte: what an LZW decoder reads
+// back as they are (short data only, before the codes widen).
+QByteArray lzwCoded(const QByteArray &data)
+{
+    QList<int> codes = {256};
+    for (char byte : data)
+        codes.append(uchar(byte));
+    codes.append(257);
+    QByteArray coded;
+    quint32 bits = 0;
+    int pending = 0;
+    for (int code : codes) {
+        bits = (bits << 9) | quint32(code);
+        for (pending += 9; pending >= 8; pending -= 8)
+            coded.append(char((bits >> (pending - 8)) & 0xFF));
+    }
+    if (pending > 0)
+        coded.append(char((bits << (8 - pending)) & 0xFF));
+    return coded;
+}
+
 } // namespace
+
+QByteArray withLzwContent(const QByteArray &pdf)
+{
+    QPDF document;
+    document.processMemoryFile("printed.pdf", pdf.constData(), size_t(pdf.size()));
+    // qpdf writes LZW data deflated: they are named by a filter qpdf does not
+    // know, renamed in the bytes written.
+    QPDFObjectHandle content = document.newStream();
+    content.replaceStreamData(lzwCoded("q Q\n").toStdString(),
+                              QPDFObjectHandle::newName("/LZWDecodf"), QPDFObjectHandle::newNull());
+    QPDFPageObjectHelper(document.getAllPages().front()).addPageContents(content, false);
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
+                      qsizetype(buffer->getSize()))
+        .replace("/LZWDecodf", "/LZWDecode");
+}
 
 QByteArray printedPdf(const QList<QStringList> &pages, Fonts fonts)
 {

@@ -13,6 +13,10 @@
 namespace attachtest
 {
 
+// The PDF with one more content stream on its first page, LZW-compressed,
+// painting nothing ("q Q"), as cups-pdf writes some of its streams.
+QByteArray withLzwContent(const QByteArray &pdf);
+
 // Whether a printed PDF embeds its font, as LibreOffice through cups-pdf
 // prints, or names it only, which takes a conversion to become PDF/A.
 enum class Fonts { NotEmbedded, Embedded };

@@ -163,38 +163,13 @@ QByteArray withCatalogUpdate(const QByteArray &entry)
     return update;
 }
 
-// The bytes as LZW codes of 9 bits, one per byte: what an LZW decoder reads
-// back as they are (short data only, before the codes widen).
-QByteArray lzwCoded(const QByteArray &data)
-{
-    QList<int> codes = {256};
-    for (char byte : data)
-        codes.append(uchar(byte));
-    codes.append(257);
-    QByteArray coded;
-    quint32 bits = 0;
-    int pending = 0;
-    for (int code : codes) {
-        bits = (bits << 9) | quint32(code);
-        for (pending += 9; pending >= 8; pending -= 8)
-            coded.append(char((bits >> (pending - 8)) & 0xFF));
-    }
-    if (pending > 0)
-        coded.append(char((bits << (8 - pending)) & 0xFF));
-    return coded;
-}
-
 // The hybrid with one more content stream on its first page, painting
-// nothing visible, its data as given and with that filter.
-QByteArray withPageContent(const QByteArray &data, const char *filter = nullptr)
+// nothing visible.
+QByteArray withPageContent(const QByteArray &data)
 {
     return changed([&](QPDF &pdf) {
-        QPDFObjectHandle content = pdf.newStream();
-        content.replaceStreamData(data.toStdString(),
-                                  filter ? QPDFObjectHandle::newName(filter)
-                                         : QPDFObjectHandle::newNull(),
-                                  QPDFObjectHandle::newNull());
-        QPDFPageObjectHelper(pdf.getAllPages().front()).addPageContents(content, false);
+        QPDFPageObjectHelper(pdf.getAllPages().front())
+            .addPageContents(pdf.newStream(data.toStdString()), false);
     });
 }
 
@@ -473,13 +448,7 @@ const Fault Faults[] = {
     {"catalogAdditionalActions",
      [] { return withCatalogUpdate(" /AA << /WC << /S /GoTo /D [0 /Fit] >> >>"); },
      "Its catalog has additional actions (/AA), which PDF/A forbids."},
-    {"lzwCompressedContent",
-     [] {
-         // qpdf writes LZW data deflated: it is named by a filter qpdf does
-         // not know, and renamed in the bytes written.
-         return withPageContent(lzwCoded("q Q\n"), "/LZWDecodf")
-             .replace("/LZWDecodf", "/LZWDecode");
-     },
+    {"lzwCompressedContent", [] { return attachtest::withLzwContent(soundHybrid().pdf); },
      "It holds an LZW-compressed stream, which PDF/A forbids."},
     {"cmykColours", [] { return withPageContent("q 0 0 0 1 k Q\n"); },
      "It paints in DeviceCMYK colours, which its output intent does not describe."},

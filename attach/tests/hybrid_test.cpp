@@ -15,7 +15,9 @@
 #include <map>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 namespace
@@ -266,7 +268,9 @@ Kept keptOf(const QString &file)
     document.processMemoryFile("kept.pdf", bytes.constData(), size_t(bytes.size()));
     Kept kept;
     for (QPDFObjectHandle page : document.getAllPages()) {
-        const std::shared_ptr<Buffer> data = page.getKey("/Contents").getStreamData(qpdf_dl_all);
+        Pl_Buffer content("content");
+        QPDFPageObjectHelper(page).pipeContents(&content);
+        const std::unique_ptr<Buffer> data(content.getBuffer());
         kept.contents.append(QByteArray(reinterpret_cast<const char *>(data->getBuffer()),
                                         qsizetype(data->getSize())));
         QPDFObjectHandle annotations = page.getKey("/Annots");
@@ -282,9 +286,9 @@ TEST_F(Hybrid, aPrintedPdfWithItsFontsEmbeddedIsKeptAsPrintedWithItsLinksAndFile
     const QByteArray xml = attachtest::projectXml(QStringLiteral("zugferd_de_DE.xml"));
     const QString pdf =
         write(QStringLiteral("printed.pdf"),
-              withLink(withAttachment(
+              attachtest::withLzwContent(withLink(withAttachment(
                   attachtest::printedInvoice("2025-0042", 2, attachtest::Fonts::Embedded),
-                  QStringLiteral("delivery.txt"), "Delivery note 4711")));
+                  QStringLiteral("delivery.txt"), "Delivery note 4711"))));
     const QString xmlFile = write(QStringLiteral("2025-0042.xml"), xml);
     const QString out = path(QStringLiteral("2025-0042.pdf"));
 
@@ -293,6 +297,9 @@ TEST_F(Hybrid, aPrintedPdfWithItsFontsEmbeddedIsKeptAsPrintedWithItsLinksAndFile
     EXPECT_TRUE(made.convertedFor.isEmpty()) << made.convertedFor.join(u'\n').toStdString();
     const facturx::HybridReport report = facturx::checkHybrid(out, xmlFile);
     EXPECT_TRUE(report.isSound()) << report.faults.join(u'\n').toStdString();
+    // The LZW-compressed stream is kept, deflated.
+    EXPECT_TRUE(readBytes(pdf).contains("/LZWDecode"));
+    EXPECT_FALSE(readBytes(out).contains("/LZWDecode"));
     EXPECT_EQ(keptOf(out).contents, keptOf(pdf).contents);
     EXPECT_EQ(keptOf(out).links, QList<QByteArray>({"(https://example.com/)"}));
     attachtest::expectAppearsAsPrinted(out, pdf);
