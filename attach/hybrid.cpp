@@ -213,6 +213,8 @@ QByteArray joined(QPDF &pdf, const QString &pdfFile, const QByteArray &xml, cons
     try {
         addOutputIntent(pdf);
         markForPrinting(pdf);
+        // LibreOffice's checksum of the printed file, which the join makes untrue.
+        pdf.getTrailer().removeKey("/DocChecksum");
         embedXml(pdf, associatedFiles(pdf, pdfFile), xml, xmlFile, *invoice.profile);
         replaceMetadata(pdf, updateInfo(pdf, now), *invoice.profile, now);
         return written(pdf);

@@ -45,7 +45,7 @@ QString madeHow(const HybridMade &made);
 // none); XMP metadata that name PDF/A-3b and the Factur-X properties and
 // repeat the document information, whose creation time is the printed
 // PDF's (no later than now; its text as printed) and whose modification
-// time is now; an /ID.
+// time is now; an /ID (and no /DocChecksum of the printed file).
 //
 // The result must pass checkHybridBytes against the XML before it is
 // written. It is written to a new file beside outFile and renamed over it,
