@@ -77,9 +77,12 @@ struct XPathObjectFree {
 // A path of child steps from the context node, or from the root with its
 // first step asked of every element below the root ("//"). Each step selects the
 // element children of one name, or at the end of the path the attribute of
-// one name, that meet all its predicates; a predicate holds when one of its
-// alternatives does, and an alternative when its path selects a node (whose
-// string value equals the literal, when it has one).
+// one name, that meet all its predicates, or the first of them only when its
+// last predicate is "[1]"; a predicate holds when one of its alternatives
+// does, and an alternative when its path selects a node (whose string value,
+// its characters translated as XPath's translate() does when it is asked so,
+// equals the literal, when it has one). A relative path may start with the
+// context's parent ("..").
 struct Step;
 struct StepPath {
     std::vector<Step> steps;
@@ -88,13 +91,19 @@ struct StepPath {
 struct Alternative {
     StepPath path;
     std::optional<std::string> literal;
+    // translate(path, from, to) = literal: from's characters replaced by
+    // to's at the same place, or dropped where to is shorter.
+    std::string from;
+    std::string to;
 };
 struct Step {
+    bool parent = false;
     bool attribute = false;
     // The namespace of an element step; nullptr for no namespace.
     const char *uri = nullptr;
     std::string local;
     std::vector<std::vector<Alternative>> predicates;
+    bool firstOnly = false;
     // The name as the document's dictionary holds it, which is where the
     // parser took every element's and attribute's name from: names compare
     // as pointers. nullptr when no name in the document is local.
@@ -129,8 +138,19 @@ public:
     {
         const bool absolute = take('/');
         const bool descendants = absolute && take('/');
+        const bool parent = !absolute && m_text.substr(m_at, 3) == "../";
+        if (parent)
+            m_at += 3;
         std::optional<StepPath> path = readPath(true);
+        if (path && parent) {
+            Step up;
+            up.parent = true;
+            path->steps.insert(path->steps.begin(), std::move(up));
+        }
         if (!path || m_at != m_text.size())
+            return std::nullopt;
+        // "//name[1]" asks for the first below each parent: left to libxml2.
+        if (descendants && path->steps.front().firstOnly)
             return std::nullopt;
         path->descendants = descendants;
         return std::pair{std::move(*path), absolute};
@@ -160,8 +180,9 @@ private:
             return std::nullopt;
         if (take(':')) {
             const std::string_view local = readName();
-            const auto ns = std::find_if(std::begin(cii::Namespaces), std::end(cii::Namespaces),
-                                         [&](const cii::Namespace &n) { return n.prefix == first; });
+            const auto ns =
+                std::find_if(std::begin(cii::Namespaces), std::end(cii::Namespaces),
+                             [&](const cii::Namespace &n) { return n.prefix == first; });
             // Attributes of a namespace do not occur in an invoice; an
             // unknown prefix is libxml2's to refuse.
             if (local.empty() || step.attribute || ns == std::end(cii::Namespaces))
@@ -170,13 +191,29 @@ private:
             first = local;
         }
         step.local = first;
-        while (withPredicates && take('[')) {
+        while (withPredicates && !step.firstOnly && take('[')) {
+            if (!step.attribute && takeWord("1]")) {
+                step.firstOnly = true;
+                continue;
+            }
             std::vector<Alternative> alternatives;
             do {
+                const bool translated = takeWord("translate(");
                 std::optional<StepPath> path = readPath(false);
                 if (!path)
                     return std::nullopt;
-                Alternative alternative{std::move(*path), std::nullopt};
+                Alternative alternative{std::move(*path), std::nullopt, {}, {}};
+                if (translated) {
+                    std::optional<std::string> from, to;
+                    if (!takeWord(",") || !(from = readLiteral()) || !takeWord(",") ||
+                        !(to = readLiteral()) || !take(')') || !isAscii(*from) || !isAscii(*to))
+                        return std::nullopt;
+                    alternative.from = std::move(*from);
+                    alternative.to = std::move(*to);
+                    skipSpace();
+                    if (m_at >= m_text.size() || m_text[m_at] != '=')
+                        return std::nullopt;
+                }
                 skipSpace();
                 if (take('=')) {
                     skipSpace();
@@ -206,6 +243,11 @@ private:
         while (m_at < m_text.size() && nameCharacter(m_text[m_at]))
             ++m_at;
         return m_text.substr(begin, m_at - begin);
+    }
+
+    static bool isAscii(std::string_view text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
     }
 
     std::optional<std::string> readLiteral()
@@ -289,14 +331,23 @@ public:
 private:
     void children(const Step &step, xmlNodePtr context, std::vector<xmlNodePtr> &next)
     {
+        if (step.parent) {
+            visit();
+            if (context->parent && context->parent->type == XML_ELEMENT_NODE)
+                next.push_back(context->parent);
+            return;
+        }
         if (step.attribute) {
             attributesOf(step, context, next);
             return;
         }
         for (xmlNodePtr child = context->children; child; child = child->next) {
             visit();
-            if (matches(step, child))
+            if (matches(step, child)) {
                 next.push_back(child);
+                if (step.firstOnly)
+                    return;
+            }
         }
     }
 
@@ -354,21 +405,31 @@ private:
             return std::any_of(any.begin(), any.end(), [&](const Alternative &alternative) {
                 std::vector<xmlNodePtr> found;
                 select(alternative.path, {node}, found);
-                return alternative.literal ? std::any_of(found.begin(), found.end(),
-                                                         [&](xmlNodePtr n) {
-                                                             return equals(n, *alternative.literal);
-                                                         })
-                                           : !found.empty();
+                return alternative.literal
+                           ? std::any_of(found.begin(), found.end(),
+                                         [&](xmlNodePtr n) { return equals(n, alternative); })
+                           : !found.empty();
             });
         });
     }
 
-    static bool equals(xmlNodePtr node, const std::string &literal)
+    static bool equals(xmlNodePtr node, const Alternative &alternative)
     {
         xmlChar *content = xmlNodeGetContent(node);
-        const bool equal = view(content) == literal;
+        std::string value(view(content));
         xmlFree(content);
-        return equal;
+        if (!alternative.from.empty()) {
+            std::string translated;
+            for (const char c : value) {
+                const std::size_t at = alternative.from.find(c);
+                if (at == std::string::npos)
+                    translated += c;
+                else if (at < alternative.to.size())
+                    translated += alternative.to[at];
+            }
+            value = std::move(translated);
+        }
+        return value == *alternative.literal;
     }
 
     void visit()

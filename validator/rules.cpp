@@ -108,14 +108,12 @@ constexpr RuleSet En16931 = RuleSet::En16931;
 constexpr RuleSet XRechnung = RuleSet::XRechnung;
 constexpr RuleSet Own = RuleSet::Own;
 
-// One step of a plain path: the children of the qualified name ("ram:ID"),
-// those with the attribute when it must have one ("[@schemeID]"), the first
-// of them only with "[1]".
+// The first step of a context "//p:name[@attribute]...": the elements of
+// the qualified name, those with the attribute when it must have one.
 struct Step {
     const char *uri;
     QByteArray name;
     QByteArray attribute;
-    bool first = false;
 
     bool matches(xmlNodePtr node) const
     {
@@ -126,33 +124,18 @@ struct Step {
     }
 };
 
-// A path of such steps from a node, or from the document with a leading
-// "/", perhaps ending in an attribute ("@schemeID"): what the rules ask most,
-// followed here child by child instead of through libxml2's XPath, whose
-// every evaluation costs far more than such a walk.
-struct PlainPath {
-    bool absolute = false;
-    std::vector<Step> steps;
-    QByteArray attribute;
-};
-
-// The steps of the text, or nullopt when a step is no plain one.
-std::optional<std::vector<Step>> plainSteps(const QString &text)
+// The step of the text, or nullopt when it is no such step.
+std::optional<Step> plainStep(const QString &text)
 {
     static const QRegularExpression plain(
-        QStringLiteral("^([a-z]+):([A-Za-z]+)(?:\\[@([A-Za-z]+)\\])?(\\[1\\])?$"));
-    std::vector<Step> steps;
-    for (const QString &step : text.split(u'/')) {
-        const QRegularExpressionMatch match = plain.match(step);
-        const auto ns = std::find_if(
-            std::begin(cii::Namespaces), std::end(cii::Namespaces),
-            [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
-        if (!match.hasMatch() || ns == std::end(cii::Namespaces))
-            return std::nullopt;
-        steps.push_back({ns->uri, match.captured(2).toUtf8(), match.captured(3).toUtf8(),
-                         match.hasCaptured(4)});
-    }
-    return steps;
+        QStringLiteral("^([a-z]+):([A-Za-z]+)(?:\\[@([A-Za-z]+)\\])?$"));
+    const QRegularExpressionMatch match = plain.match(text);
+    const auto ns = std::find_if(
+        std::begin(cii::Namespaces), std::end(cii::Namespaces),
+        [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
+    if (!match.hasMatch() || ns == std::end(cii::Namespaces))
+        return std::nullopt;
+    return Step{ns->uri, match.captured(2).toUtf8(), match.captured(3).toUtf8()};
 }
 
 // A value worked out of a path once for the life of the program, keyed by
@@ -169,70 +152,10 @@ template <typename Value> const Value &parsedOnce(const char *path, Value (*work
     return found->second;
 }
 
-const std::optional<PlainPath> &plainPath(const char *xpath)
-{
-    return parsedOnce<std::optional<PlainPath>>(xpath, [](const char *path) {
-        QString text = QString::fromUtf8(path);
-        PlainPath plain;
-        plain.absolute = text.startsWith(u'/');
-        if (plain.absolute)
-            text.remove(0, 1);
-        const qsizetype at = text.lastIndexOf(u'@');
-        if (at >= 0 && (at == 0 || text.at(at - 1) == u'/') && !text.mid(at).contains(u'/')) {
-            plain.attribute = text.mid(at + 1).toUtf8();
-            text.truncate(qMax(at - 1, 0));
-        }
-        std::optional<std::vector<Step>> steps =
-            text.isEmpty() ? std::vector<Step>() : plainSteps(text);
-        if (!steps || (plain.absolute && steps->empty()))
-            return std::optional<PlainPath>();
-        plain.steps = std::move(*steps);
-        return std::optional<PlainPath>(std::move(plain));
-    });
-}
-
-// Appends the nodes the steps from the index select from the node.
-void followSteps(xmlNodePtr node, const std::vector<Step> &steps, std::size_t index,
-                 const QByteArray &attribute, QList<xmlNodePtr> &result)
-{
-    if (index == steps.size()) {
-        if (attribute.isEmpty())
-            result.append(node);
-        else if (xmlAttrPtr found = xmlHasProp(node, BAD_CAST attribute.constData()))
-            result.append(reinterpret_cast<xmlNodePtr>(found));
-        return;
-    }
-    for (xmlNodePtr child = node->children; child; child = child->next) {
-        if (steps[index].matches(child)) {
-            followSteps(child, steps, index + 1, attribute, result);
-            if (steps[index].first)
-                break;
-        }
-    }
-}
-
-// The nodes the path selects from the node (from the document when it
-// starts with "/"), in document order, as CiiXml::nodes gives them.
-QList<xmlNodePtr> select(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    const std::optional<PlainPath> &plain = plainPath(xpath);
-    if (!plain)
-        return x.nodes(n, xpath);
-    QList<xmlNodePtr> result;
-    if (plain->absolute) {
-        const xmlNodePtr root = x.root();
-        if (root && plain->steps.front().matches(root))
-            followSteps(root, plain->steps, 1, plain->attribute, result);
-    } else {
-        followSteps(n ? n : x.root()->parent, plain->steps, 0, plain->attribute, result);
-    }
-    return result;
-}
-
 // CiiXml's queries (first, exists, value, filled, sum) on select.
 xmlNodePtr firstAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
-    const QList<xmlNodePtr> found = select(x, n, xpath);
+    const QList<xmlNodePtr> found = x.nodes(n, xpath);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -252,14 +175,14 @@ QString valueAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 // document; both count as breaking the rule here.
 bool filledAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
-    const QList<xmlNodePtr> found = select(x, n, xpath);
+    const QList<xmlNodePtr> found = x.nodes(n, xpath);
     return found.size() == 1 && !CiiXml::text(found.first()).isEmpty();
 }
 
 Decimal sumAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
     Decimal total;
-    for (xmlNodePtr node : select(x, n, xpath))
+    for (xmlNodePtr node : x.nodes(n, xpath))
         total += CiiXml::parseDecimal(CiiXml::text(node)).value_or(Decimal());
     return total;
 }
@@ -307,7 +230,7 @@ QString rawText(xmlNodePtr n)
 QStringList rawTexts(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
     QStringList texts;
-    for (xmlNodePtr node : select(x, n, xpath))
+    for (xmlNodePtr node : x.nodes(n, xpath))
         texts.append(rawText(node));
     return texts;
 }
@@ -360,7 +283,7 @@ Decimal cents(const Decimal &value)
 // it stops with an error, which refuses the document.
 bool twoDecimalsAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
-    const QList<xmlNodePtr> nodes = select(x, n, xpath);
+    const QList<xmlNodePtr> nodes = x.nodes(n, xpath);
     if (nodes.size() > 1)
         return false;
     const QString text = nodes.isEmpty() ? QString() : rawText(nodes.first());
@@ -385,12 +308,13 @@ bool withinSlack(const CiiXml &x, const Decimal &expected, const Decimal &value)
 }
 
 // A part of a context that starts with "//p:name": the element's qualified
-// name, and either the part as plain steps from such an element (the first
-// step that element) or, for any other part, as a path from it
-// ("self::p:name...").
+// name, and either its first step (the element) with the path from there
+// (none: the element itself) or, for any other part, its path from such an
+// element ("self::p:name...").
 struct AnchoredContext {
     std::string element;
-    std::vector<Step> steps;
+    std::optional<Step> first;
+    QByteArray rest;
     QByteArray fromElement;
 };
 
@@ -409,10 +333,12 @@ const std::optional<std::vector<AnchoredContext>> &anchoredContext(const char *c
             const QRegularExpressionMatch match = part.match(text);
             if (!match.hasMatch() || text.count(u'[') != text.count(u']'))
                 return std::optional<std::vector<AnchoredContext>>();
-            std::optional<std::vector<Step>> steps = plainSteps(text.mid(2));
+            const qsizetype slash = text.indexOf(u'/', 2);
+            std::optional<Step> first = plainStep(text.mid(2, slash < 0 ? -1 : slash - 2));
             parts->push_back(
-                {match.captured(1).toStdString(), steps.value_or(std::vector<Step>()),
-                 steps ? QByteArray() : (QStringLiteral("self::") + text.mid(2)).toUtf8()});
+                {match.captured(1).toStdString(), first,
+                 first && slash >= 0 ? text.mid(slash + 1).toUtf8() : QByteArray(),
+                 first ? QByteArray() : (QStringLiteral("self::") + text.mid(2)).toUtf8()});
         }
         return parts;
     });
@@ -505,7 +431,7 @@ bool grandTotalHolds(const CiiXml &x, const QString &currency)
         return true;
     std::optional<Decimal> tax;
     int count = 0;
-    for (xmlNodePtr total : select(x, nullptr, TOTALS "/ram:TaxTotalAmount")) {
+    for (xmlNodePtr total : x.nodes(nullptr, TOTALS "/ram:TaxTotalAmount")) {
         if (!rawTexts(x, total, "@currencyID").contains(currency))
             continue;
         if (count++ == 0)
@@ -742,10 +668,10 @@ const Rule CoreRules[] = {
      [](const CiiXml &x, xmlNodePtr n) { return !has(x, n, "ram:ClassCode") || filledAt(x, n, "ram:ClassCode/@listID"); },
      "The Item classification identifier (BT-158) shall have a Scheme identifier."},
     {"BR-66", Information, Own, SETTLEMENT, "ram:SpecifiedTradeSettlementPaymentMeans/ram:ApplicableTradeSettlementFinancialCard",
-     [](const CiiXml &x, xmlNodePtr n) { return select(x, n, "ram:SpecifiedTradeSettlementPaymentMeans/ram:ApplicableTradeSettlementFinancialCard").size() <= 1; },
+     [](const CiiXml &x, xmlNodePtr n) { return x.nodes(n, "ram:SpecifiedTradeSettlementPaymentMeans/ram:ApplicableTradeSettlementFinancialCard").size() <= 1; },
      "An Invoice shall contain maximum one Payment Card account (BG-18)."},
     {"BR-67", Information, Own, SETTLEMENT, "ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID",
-     [](const CiiXml &x, xmlNodePtr n) { return select(x, n, "ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID").size() <= 1; },
+     [](const CiiXml &x, xmlNodePtr n) { return x.nodes(n, "ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID").size() <= 1; },
      "An Invoice shall contain maximum one Payment Mandate (BG-19)."},
 
     {"BR-CO-03", Fatal, En16931, GENERIC_BREAKDOWN, "ram:TaxPointDate",
@@ -838,7 +764,7 @@ template <bool TaxCurrency> bool taxTotalInCents(const CiiXml &x, xmlNodePtr n)
 {
     const char *currency =
         TaxCurrency ? SETTLEMENT "/ram:TaxCurrencyCode" : SETTLEMENT "/ram:InvoiceCurrencyCode";
-    const QList<xmlNodePtr> totals = select(x, n, "ram:TaxTotalAmount");
+    const QList<xmlNodePtr> totals = x.nodes(n, "ram:TaxTotalAmount");
     if (totals.isEmpty() || (TaxCurrency && !has(x, nullptr, currency)))
         return true;
     const QStringList currencies = rawTexts(x, nullptr, currency);
@@ -1136,9 +1062,9 @@ public:
         for (int k = 0; k < 3; ++k) {
             const Taxed &kind = *Kinds[k];
             m_taxes[k] = taxNodes(kind.taxes);
-            for (xmlNodePtr node : select(x, nullptr, kind.items)) {
+            for (xmlNodePtr node : x.nodes(nullptr, kind.items)) {
                 SummedItem item;
-                for (xmlNodePtr tax : select(x, node, kind.tax)) {
+                for (xmlNodePtr tax : x.nodes(node, kind.tax)) {
                     item.categories += taxNode(tax).categories;
                     if (const auto rate = numberAt(x, tax, "ram:RateApplicablePercent"))
                         item.rates.append(*rate);
@@ -1276,7 +1202,7 @@ private:
         }
         const std::optional<std::vector<AnchoredContext>> &anchored = anchoredContext(context);
         if (!anchored)
-            return select(m_x, nullptr, context);
+            return m_x.nodes(nullptr, context);
         if (!m_indexed)
             indexElements();
         QList<xmlNodePtr> result;
@@ -1285,10 +1211,11 @@ private:
             if (found == m_elements.end())
                 continue;
             for (xmlNodePtr element : found->second) {
-                if (part.steps.empty())
-                    result += select(m_x, element, part.fromElement.constData());
-                else if (part.steps.front().matches(element))
-                    followSteps(element, part.steps, 1, QByteArray(), result);
+                if (!part.first)
+                    result += m_x.nodes(element, part.fromElement.constData());
+                else if (part.first->matches(element))
+                    result += part.rest.isEmpty() ? QList<xmlNodePtr>{element}
+                                                  : m_x.nodes(element, part.rest.constData());
             }
         }
         return result;
@@ -1414,7 +1341,7 @@ private:
         };
         switch (c.basis) {
         case Basis::PerRate:
-            for (xmlNodePtr rate : select(m_x, breakdown, "ram:RateApplicablePercent")) {
+            for (xmlNodePtr rate : m_x.nodes(breakdown, "ram:RateApplicablePercent")) {
                 const auto value = CiiXml::parseDecimal(CiiXml::text(rate));
                 if (value && !(basis && *basis == expected(value)))
                     return false;
@@ -1585,7 +1512,7 @@ private:
 
     bool rateHolds(Rate rule, xmlNodePtr tax) const
     {
-        const QList<xmlNodePtr> rates = select(m_x, tax, "ram:RateApplicablePercent");
+        const QList<xmlNodePtr> rates = m_x.nodes(tax, "ram:RateApplicablePercent");
         if (rule == Rate::None)
             return rates.isEmpty();
         for (xmlNodePtr node : rates) {
@@ -1993,7 +1920,7 @@ bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
     // Allowances (0) and charges (1), each summed where there is one.
     std::optional<Decimal> sums[2];
     for (xmlNodePtr item :
-         select(x, line, "ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge")) {
+         x.nodes(line, "ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge")) {
         const QString indicator = valueAt(x, item, "ram:ChargeIndicator/udt:Indicator");
         if (indicator == u"true" || indicator == u"false") {
             std::optional<Decimal> &sum = sums[indicator == u"true" ? 1 : 0];
@@ -2037,8 +1964,8 @@ bool taxTotalsAgreeInSign(const CiiXml &x, xmlNodePtr n)
     const auto totalsIn = [&](const char *currency) {
         QList<Decimal> totals;
         const QStringList codes = rawTexts(x, nullptr, currency);
-        for (xmlNodePtr total : select(
-                 x, n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount")) {
+        for (xmlNodePtr total :
+             x.nodes(n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount")) {
             const QStringList ids = rawTexts(x, total, "@currencyID");
             const auto value = CiiXml::parseDecimal(CiiXml::text(total));
             if (!ids.isEmpty() && codes.contains(ids.first()) && value)
@@ -2137,9 +2064,8 @@ const Rule PeppolRules[] = {
     {"PEPPOL-EN16931-R053", Fatal, XRechnung, "//ram:ApplicableHeaderTradeSettlement",
      "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         return select(x, n,
-                       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
-                       "[@currencyID=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
+         return x.nodes(n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
+                           "[@currencyID=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
                     .size() <= 1;
      },
      "No more than one tax total amount must be provided where currency id equals document "
@@ -2147,9 +2073,8 @@ const Rule PeppolRules[] = {
     {"PEPPOL-EN16931-R054", Fatal, XRechnung, "//ram:ApplicableHeaderTradeSettlement",
      "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         return select(x, n,
-                       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
-                       "[@currencyID!=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
+         return x.nodes(n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
+                           "[@currencyID!=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
                     .size() == (has(x, n, "ram:TaxCurrencyCode") ? 1 : 0);
      },
      "Only one tax total amount must be provided where currency id equals tax currency code, if "
@@ -2325,14 +2250,14 @@ const Rule CvdRules[] = {
     {"BR-DE-CVD-06-a", Fatal, XRechnung, CVD_PRODUCT, "ram:ApplicableProductCharacteristic",
      [](const CiiXml &x, xmlNodePtr n) {
          return !has(x, n, "ram:DesignatedProductClassification/ram:ClassCode[@listID='CVD']") ||
-                select(x, n, CVA_ATTRIBUTE).size() == 1;
+                x.nodes(n, CVA_ATTRIBUTE).size() == 1;
      },
      "Wenn der Scheme identifier von \"Item classification identifier\" (BT-158) mit dem Wert "
      "'CVD' angegeben ist, muss in derselben Rechnungszeile genau ein \"Item attribute name\" "
      "(BT-160) mit dem Wert 'cva' vorhanden sein."},
     {"BR-DE-CVD-06-b", Fatal, XRechnung, CVD_PRODUCT, "ram:DesignatedProductClassification",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, CVA_ATTRIBUTE) || select(x, n, CVD_CLASS).size() == 1;
+         return !has(x, n, CVA_ATTRIBUTE) || x.nodes(n, CVD_CLASS).size() == 1;
      },
      "Wenn \"Item attribute name\" (BT-160) mit dem Wert 'cva' angegeben ist, muss in derselben "
      "Rechnungszeile genau ein \"Item classification identifier\" (BT-158) mit dem Scheme "

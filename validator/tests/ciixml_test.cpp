@@ -44,6 +44,7 @@ TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
     const xmlNodePtr root = xml->root();
     const xmlNodePtr settlement = libxml2Selects(
         root, "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement")[0];
+    const xmlNodePtr tax = libxml2Selects(settlement, "ram:ApplicableTradeTax")[0];
 
     const struct {
         xmlNodePtr context;
@@ -79,6 +80,19 @@ TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
         {settlement, "//ram:ApplicableTradeTax/ram:CategoryCode", 5},
         {settlement, "//ram:PostalTradeAddress/ram:CountryID", 2},
         {settlement, "ram:ApplicableTradeTax/ram:CategoryCode/@noSuchAttribute", 0},
+        // "[1]": the first that meets the predicates before it, of each parent.
+        {root,
+         "rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem[1]/"
+         "ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CategoryCode",
+         1},
+        {settlement, "ram:ApplicableTradeTax[ram:CategoryCode='Z'][1]/ram:CategoryCode", 1},
+        {settlement, "ram:ApplicableTradeTax[1][ram:CategoryCode='Z']", 0},
+        {root, "//ram:ApplicableTradeTax[1]/ram:CategoryCode", 4},
+        {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode,'vat','VAT')='VAT']", 2},
+        {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode, 'AT', 'a') = 'Va']", 2},
+        {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode,'vat','VAT')='vat']", 0},
+        {tax, "../ram:InvoiceCurrencyCode", 1},
+        {tax, "../ram:ApplicableTradeTax[ram:CategoryCode='Z']/ram:BasisAmount", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.xpath);
