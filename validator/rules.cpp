@@ -1203,14 +1203,9 @@ private:
         const std::optional<std::vector<AnchoredContext>> &anchored = anchoredContext(context);
         if (!anchored)
             return m_x.nodes(nullptr, context);
-        if (!m_indexed)
-            indexElements();
         QList<xmlNodePtr> result;
         for (const AnchoredContext &part : *anchored) {
-            const auto found = m_elements.find(part.element);
-            if (found == m_elements.end())
-                continue;
-            for (xmlNodePtr element : found->second) {
+            for (xmlNodePtr element : elements(part.element)) {
                 if (!part.first)
                     result += m_x.nodes(element, part.fromElement.constData());
                 else if (part.first->matches(element))
@@ -1222,10 +1217,14 @@ private:
     }
 
     // Every element in document order, and those of the CII namespaces by
-    // their qualified name.
+    // their namespace and name.
     void indexElements()
     {
+        if (!m_x.root()->doc->dict)
+            throw CheckError(QStringLiteral("The document was read without a name dictionary."));
         m_indexed = true;
+        const xmlNs *lastNs = nullptr;
+        int lastIndex = -1;
         std::vector<xmlNodePtr> pending = {m_x.root()};
         while (!pending.empty()) {
             const xmlNodePtr node = pending.back();
@@ -1235,13 +1234,51 @@ private:
                 if (child->type == XML_ELEMENT_NODE)
                     pending.push_back(child);
             }
-            for (const cii::Namespace &ns : cii::Namespaces) {
-                if (node->ns && xmlStrEqual(node->ns->href, BAD_CAST ns.uri))
-                    m_elements[std::string(ns.prefix) + ':' +
-                               reinterpret_cast<const char *>(node->name)]
-                        .push_back(node);
+            if (!node->ns)
+                continue;
+            if (node->ns != lastNs) {
+                lastNs = node->ns;
+                lastIndex = namespaceIndex(reinterpret_cast<const char *>(node->ns->href));
             }
+            if (lastIndex >= 0)
+                m_elements[{lastIndex, node->name}].push_back(node);
         }
+    }
+
+    // The index of the namespace in cii::Namespaces, -1 for another.
+    static int namespaceIndex(std::string_view uri)
+    {
+        for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
+            if (uri == cii::Namespaces[i].uri)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // The name as the document's dictionary holds it, which the parser took
+    // every element's name from, so that names compare as pointers; nullptr
+    // for a name no element has.
+    const xmlChar *interned(const xmlChar *name) const
+    {
+        return xmlDictExists(m_x.root()->doc->dict, name, -1);
+    }
+
+    // The elements of the qualified name ("ram:ID"), in document order.
+    const std::vector<xmlNodePtr> &elements(std::string_view name)
+    {
+        static const std::vector<xmlNodePtr> none;
+        if (!m_indexed)
+            indexElements();
+        const std::size_t colon = name.find(':');
+        const auto ns = std::find_if(
+            std::begin(cii::Namespaces), std::end(cii::Namespaces),
+            [&](const cii::Namespace &n) { return name.substr(0, colon) == n.prefix; });
+        if (colon == std::string_view::npos || ns == std::end(cii::Namespaces))
+            return none;
+        const std::string local(name.substr(colon + 1));
+        const xmlChar *key = interned(reinterpret_cast<const xmlChar *>(local.c_str()));
+        const auto found = m_elements.find({int(ns - std::begin(cii::Namespaces)), key});
+        return key && found != m_elements.end() ? found->second : none;
     }
 
     static inline const QString NotSubject = QStringLiteral("O");
@@ -1500,16 +1537,6 @@ private:
         return result;
     }
 
-    // The elements of the qualified name, in document order.
-    const std::vector<xmlNodePtr> &elements(const char *name)
-    {
-        static const std::vector<xmlNodePtr> none;
-        if (!m_indexed)
-            indexElements();
-        const auto found = m_elements.find(name);
-        return found == m_elements.end() ? none : found->second;
-    }
-
     bool rateHolds(Rate rule, xmlNodePtr tax) const
     {
         const QList<xmlNodePtr> rates = m_x.nodes(tax, "ram:RateApplicablePercent");
@@ -1553,7 +1580,18 @@ private:
     // Filled the first time a context asks, in document order.
     bool m_indexed = false;
     QList<xmlNodePtr> m_everyElement;
-    std::unordered_map<std::string, std::vector<xmlNodePtr>> m_elements;
+    struct ElementKey {
+        int ns; // an index into cii::Namespaces
+        const xmlChar *name;
+        bool operator==(const ElementKey &) const = default;
+    };
+    struct ElementKeyHash {
+        std::size_t operator()(const ElementKey &key) const
+        {
+            return std::hash<const void *>()(key.name) ^ std::size_t(key.ns);
+        }
+    };
+    std::unordered_map<ElementKey, std::vector<xmlNodePtr>, ElementKeyHash> m_elements;
     QList<TaxNode> m_taxes[3];
     QList<SummedItem> m_items[3];
     // Every breakdown, line tax and allowance or charge tax, as rule 01
