@@ -297,19 +297,20 @@ class Walker
 public:
     Walker(unsigned long limit, const char *xpath) : m_limit(limit), m_xpath(xpath) {}
 
-    // The nodes the path selects from the contexts, in document order: all
+    // Appends the nodes the steps from the step from select below each
+    // context, in document order, until selected holds limit nodes: all
     // nodes one path selects lie at one depth below contexts of one depth,
-    // so no two are the same or one inside the other.
-    void select(const StepPath &path, std::vector<xmlNodePtr> contexts,
-                std::vector<xmlNodePtr> &selected, std::size_t from = 0)
+    // so no two are the same or one inside the other, and a walk depth
+    // first meets them in document order.
+    void select(const StepPath &path, const std::vector<xmlNodePtr> &contexts,
+                std::vector<xmlNodePtr> &selected, std::size_t from = 0,
+                std::size_t limit = SIZE_MAX)
     {
-        for (std::size_t s = from; s < path.steps.size() && !contexts.empty(); ++s) {
-            std::vector<xmlNodePtr> next;
-            for (xmlNodePtr context : contexts)
-                children(path.steps[s], context, next);
-            contexts = std::move(next);
+        for (xmlNodePtr context : contexts) {
+            if (selected.size() >= limit)
+                return;
+            walk(path, from, context, selected, limit);
         }
-        selected.insert(selected.end(), contexts.begin(), contexts.end());
     }
 
     // The same for a path whose first step is asked of every element below
@@ -329,22 +330,29 @@ public:
     }
 
 private:
-    void children(const Step &step, xmlNodePtr context, std::vector<xmlNodePtr> &next)
+    void walk(const StepPath &path, std::size_t s, xmlNodePtr node,
+              std::vector<xmlNodePtr> &selected, std::size_t limit)
     {
+        if (s == path.steps.size()) {
+            selected.push_back(node);
+            return;
+        }
+        const Step &step = path.steps[s];
         if (step.parent) {
             visit();
-            if (context->parent && context->parent->type == XML_ELEMENT_NODE)
-                next.push_back(context->parent);
+            if (node->parent && node->parent->type == XML_ELEMENT_NODE)
+                walk(path, s + 1, node->parent, selected, limit);
             return;
         }
         if (step.attribute) {
-            attributesOf(step, context, next);
+            attributesOf(step, node, selected);
             return;
         }
-        for (xmlNodePtr child = context->children; child; child = child->next) {
+        for (xmlNodePtr child = node->children; child && selected.size() < limit;
+             child = child->next) {
             visit();
             if (matches(step, child)) {
-                next.push_back(child);
+                walk(path, s + 1, child, selected, limit);
                 if (step.firstOnly)
                     return;
             }
@@ -563,7 +571,14 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
 
 xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
 {
-    const QList<xmlNodePtr> found = nodes(context, xpath);
+    const Compiled &compiled = this->compiled(xpath);
+    // A walk below a node ends at the first node it selects.
+    if (compiled.walk && context && !compiled.walk->second && !compiled.walk->first.descendants) {
+        std::vector<xmlNodePtr> selected;
+        Walker(m_xpathOperations, xpath).select(compiled.walk->first, {context}, selected, 0, 1);
+        return selected.empty() ? nullptr : selected.front();
+    }
+    const QList<xmlNodePtr> found = evaluate(compiled, context, xpath);
     return found.isEmpty() ? nullptr : found.first();
 }
 
