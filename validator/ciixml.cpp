@@ -81,8 +81,8 @@ struct XPathObjectFree {
 // last predicate is "[1]"; a predicate holds when one of its alternatives
 // does, and an alternative when its path selects a node (whose string value,
 // its characters translated as XPath's translate() does when it is asked so,
-// equals the literal, when it has one). A relative path may start with the
-// context's parent ("..").
+// equals the literal, when it has one); its path may be the node itself
+// ("."). A relative path may start with the context's parent ("..").
 struct Step;
 struct StepPath {
     std::vector<Step> steps;
@@ -199,7 +199,9 @@ private:
             std::vector<Alternative> alternatives;
             do {
                 const bool translated = takeWord("translate(");
-                std::optional<StepPath> path = readPath(false);
+                // "." is the node itself: a path of no steps.
+                const bool self = m_text.substr(m_at, 2) != ".." && take('.');
+                std::optional<StepPath> path = self ? StepPath() : readPath(false);
                 if (!path)
                     return std::nullopt;
                 Alternative alternative{std::move(*path), std::nullopt, {}, {}};

@@ -92,6 +92,8 @@ TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
         {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode, 'AT', 'a') = 'Va']", 2},
         {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode,'vat','VAT')='vat']", 0},
         {tax, "../ram:InvoiceCurrencyCode", 1},
+        {settlement, "ram:ApplicableTradeTax/ram:TypeCode[.='VAT']", 2},
+        {settlement, "ram:ApplicableTradeTax/ram:CategoryCode[. = 'Z' or .='E']", 1},
         {tax, "../ram:ApplicableTradeTax[ram:CategoryCode='Z']/ram:BasisAmount", 1},
     };
     for (const auto &c : cases) {
