@@ -8,6 +8,7 @@
 #include <cctype>
 #include <map>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -304,12 +305,12 @@ public:
     // nodes one path selects lie at one depth below contexts of one depth,
     // so no two are the same or one inside the other, and a walk depth
     // first meets them in document order.
-    void select(const StepPath &path, const std::vector<xmlNodePtr> &contexts,
-                std::vector<xmlNodePtr> &selected, std::size_t from = 0,
-                std::size_t limit = SIZE_MAX)
+    template <typename Nodes>
+    void select(const StepPath &path, std::span<const xmlNodePtr> contexts, Nodes &selected,
+                std::size_t from = 0, std::size_t limit = SIZE_MAX)
     {
         for (xmlNodePtr context : contexts) {
-            if (selected.size() >= limit)
+            if (std::size_t(selected.size()) >= limit)
                 return;
             walk(path, from, context, selected, limit);
         }
@@ -325,15 +326,16 @@ public:
         std::vector<xmlNodePtr> first;
         bool nested = false;
         descend(path.steps[0], document, false, first, nested);
-        select(path, std::move(first), selected, 1);
+        select(path, std::span<const xmlNodePtr>(first), selected, 1);
         if (nested && path.steps.size() > 1)
             std::sort(selected.begin(), selected.end(),
                       [](xmlNodePtr a, xmlNodePtr b) { return xmlXPathCmpNodes(a, b) == 1; });
     }
 
 private:
-    void walk(const StepPath &path, std::size_t s, xmlNodePtr node,
-              std::vector<xmlNodePtr> &selected, std::size_t limit)
+    template <typename Nodes>
+    void walk(const StepPath &path, std::size_t s, xmlNodePtr node, Nodes &selected,
+              std::size_t limit)
     {
         if (s == path.steps.size()) {
             selected.push_back(node);
@@ -350,7 +352,7 @@ private:
             attributesOf(step, node, selected);
             return;
         }
-        for (xmlNodePtr child = node->children; child && selected.size() < limit;
+        for (xmlNodePtr child = node->children; child && std::size_t(selected.size()) < limit;
              child = child->next) {
             visit();
             if (matches(step, child)) {
@@ -380,7 +382,7 @@ private:
         }
     }
 
-    void attributesOf(const Step &step, xmlNodePtr element, std::vector<xmlNodePtr> &found)
+    template <typename Nodes> void attributesOf(const Step &step, xmlNodePtr element, Nodes &found)
     {
         if (element->type != XML_ELEMENT_NODE)
             return;
@@ -414,7 +416,7 @@ private:
         return std::all_of(step.predicates.begin(), step.predicates.end(), [&](const auto &any) {
             return std::any_of(any.begin(), any.end(), [&](const Alternative &alternative) {
                 std::vector<xmlNodePtr> found;
-                select(alternative.path, {node}, found);
+                select(alternative.path, std::span<const xmlNodePtr>(&node, 1), found);
                 return alternative.literal
                            ? std::any_of(found.begin(), found.end(),
                                          [&](xmlNodePtr n) { return equals(n, alternative); })
@@ -537,13 +539,16 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
         const bool fromRoot = absolute || !context;
         if (fromRoot && compiled.fromRoot)
             return *compiled.fromRoot;
-        std::vector<xmlNodePtr> selected;
         Walker walker(m_xpathOperations, xpath);
-        if (path.descendants)
+        QList<xmlNodePtr> result;
+        if (path.descendants) {
+            std::vector<xmlNodePtr> selected;
             walker.selectBelow(path, document, selected);
-        else
-            walker.select(path, {fromRoot ? document : context}, selected);
-        QList<xmlNodePtr> result(selected.begin(), selected.end());
+            result = QList<xmlNodePtr>(selected.begin(), selected.end());
+        } else {
+            walker.select(path, std::span<const xmlNodePtr>(fromRoot ? &document : &context, 1),
+                          result);
+        }
         if (fromRoot)
             compiled.fromRoot = result;
         return result;
@@ -576,9 +581,15 @@ xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
     const Compiled &compiled = this->compiled(xpath);
     // A walk below a node ends at the first node it selects.
     if (compiled.walk && context && !compiled.walk->second && !compiled.walk->first.descendants) {
-        std::vector<xmlNodePtr> selected;
-        Walker(m_xpathOperations, xpath).select(compiled.walk->first, {context}, selected, 0, 1);
-        return selected.empty() ? nullptr : selected.front();
+        // At most one node: no list to allocate.
+        struct {
+            xmlNodePtr node = nullptr;
+            std::size_t size() const { return node ? 1 : 0; }
+            void push_back(xmlNodePtr found) { node = node ? node : found; }
+        } selected;
+        Walker(m_xpathOperations, xpath)
+            .select(compiled.walk->first, std::span<const xmlNodePtr>(&context, 1), selected, 0, 1);
+        return selected.node;
     }
     const QList<xmlNodePtr> found = evaluate(compiled, context, xpath);
     return found.isEmpty() ? nullptr : found.first();
