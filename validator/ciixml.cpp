@@ -693,13 +693,16 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
         negative = input.at(begin) == u'-';
         ++begin;
     }
-    QByteArray digits;
+    int digits = 0;
     int fraction = 0;
     bool point = false;
+    long whole = 0; // the first 18 digits, which fit a long
     for (qsizetype i = begin; i < end; ++i) {
         const QChar c = input.at(i);
         if (c >= u'0' && c <= u'9') {
-            digits.append(char(c.unicode()));
+            if (digits < 18)
+                whole = whole * 10 + (c.unicode() - u'0');
+            ++digits;
             fraction += point ? 1 : 0;
         } else if (c == u'.' && !point) {
             point = true;
@@ -707,10 +710,10 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
             return std::nullopt;
         }
     }
-    if (digits.isEmpty())
+    if (digits == 0)
         return std::nullopt;
-    // Eighteen digits fit a long: the common amounts skip the digit string.
-    if (digits.size() <= 18) {
+    // The common amounts need no digit string.
+    if (digits <= 18) {
         static const std::array<mpz_class, 19> powersOfTen = [] {
             std::array<mpz_class, 19> powers;
             powers[0] = 1;
@@ -718,14 +721,16 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
                 powers[i] = powers[i - 1] * 10;
             return powers;
         }();
-        long whole = 0;
-        for (const char digit : digits)
-            whole = whole * 10 + (digit - '0');
         Decimal value(mpz_class(negative ? -whole : whole), powersOfTen[fraction]);
         value.canonicalize();
         return value;
     }
-    return cii::decimalFromDigits(negative, digits, -fraction);
+    QByteArray all;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (input.at(i) != u'.')
+            all.append(char(input.at(i).unicode()));
+    }
+    return cii::decimalFromDigits(negative, all, -fraction);
 }
 
 } // namespace validator

@@ -6,6 +6,8 @@
 
 #include <libxml/xpathInternals.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -143,3 +145,36 @@ TEST(CiiXmlPaths, aWalkStopsAtTheOperationLimit)
 }
 
 } // namespace
+
+// xs:decimal's lexical form, exactly, also beyond the digits a long holds.
+TEST(CiiXmlDecimals, readTheLexicalFormExactly)
+{
+    const auto decimal = [](const char *digits, int exponent) {
+        return cii::decimalFromDigits(digits[0] == '-', digits + (digits[0] == '-'), exponent);
+    };
+    const struct {
+        const char *text;
+        std::optional<validator::Decimal> value;
+    } cases[] = {
+        {" 12.50\n", validator::Decimal(25, 2)},
+        {"-0.5", validator::Decimal(-1, 2)},
+        {"+3", validator::Decimal(3)},
+        {"1.", validator::Decimal(1)},
+        {".5", validator::Decimal(1, 2)},
+        {"123456789012345678", validator::Decimal(123456789012345678L)},
+        {"12345678901234567890.5", decimal("123456789012345678905", -1)},
+        {"-1234567890123456789012", decimal("-1234567890123456789012", 0)},
+        {"0000000000000000000001.000", validator::Decimal(1)},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CiiXml::parseDecimal(QString::fromUtf8(c.text)), c.value);
+    }
+}
