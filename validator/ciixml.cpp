@@ -18,11 +18,6 @@ namespace validator
 namespace
 {
 
-bool isXmlSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
 QString qualifiedName(xmlNodePtr node)
 {
     const QString local = QString::fromUtf8(reinterpret_cast<const char *>(node->name));
@@ -611,12 +606,6 @@ bool CiiXml::filled(xmlNodePtr context, const char *xpath) const
     return !value(context, xpath).isEmpty();
 }
 
-std::optional<Decimal> CiiXml::number(xmlNodePtr context, const char *xpath) const
-{
-    const xmlNodePtr node = first(context, xpath);
-    return node ? parseDecimal(text(node)) : std::nullopt;
-}
-
 Decimal CiiXml::sum(xmlNodePtr context, const char *xpath) const
 {
     Decimal total;
@@ -680,17 +669,34 @@ void CiiXml::findPositions(xmlNodePtr parent) const
     }
 }
 
-std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
+namespace
 {
+
+char32_t codeUnit(QChar c)
+{
+    return c.unicode();
+}
+
+char32_t codeUnit(char c)
+{
+    return uchar(c);
+}
+
+// xs:decimal's lexical form in the code units of input (UTF-16 or UTF-8:
+// every character it allows is ASCII), as CiiXml::parseDecimal promises.
+template <typename Text> std::optional<Decimal> readDecimal(const Text &input)
+{
+    const auto at = [&](qsizetype i) { return codeUnit(input[i]); };
+    const auto isSpace = [](char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     qsizetype begin = 0;
-    qsizetype end = input.size();
-    while (begin < end && isXmlSpace(input.at(begin)))
+    auto end = qsizetype(input.size());
+    while (begin < end && isSpace(at(begin)))
         ++begin;
-    while (end > begin && isXmlSpace(input.at(end - 1)))
+    while (end > begin && isSpace(at(end - 1)))
         --end;
     bool negative = false;
-    if (begin < end && (input.at(begin) == u'+' || input.at(begin) == u'-')) {
-        negative = input.at(begin) == u'-';
+    if (begin < end && (at(begin) == '+' || at(begin) == '-')) {
+        negative = at(begin) == '-';
         ++begin;
     }
     int digits = 0;
@@ -698,13 +704,13 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
     bool point = false;
     long whole = 0; // the first 18 digits, which fit a long
     for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = input.at(i);
-        if (c >= u'0' && c <= u'9') {
+        const char32_t c = at(i);
+        if (c >= '0' && c <= '9') {
             if (digits < 18)
-                whole = whole * 10 + (c.unicode() - u'0');
+                whole = whole * 10 + long(c - '0');
             ++digits;
             fraction += point ? 1 : 0;
-        } else if (c == u'.' && !point) {
+        } else if (c == '.' && !point) {
             point = true;
         } else {
             return std::nullopt;
@@ -727,10 +733,29 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
     }
     QByteArray all;
     for (qsizetype i = begin; i < end; ++i) {
-        if (input.at(i) != u'.')
-            all.append(char(input.at(i).unicode()));
+        if (at(i) != '.')
+            all.append(char(at(i)));
     }
     return cii::decimalFromDigits(negative, all, -fraction);
+}
+
+} // namespace
+
+std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
+{
+    return readDecimal(QStringView(input));
+}
+
+std::optional<Decimal> CiiXml::number(xmlNodePtr context, const char *xpath) const
+{
+    const xmlNodePtr node = first(context, xpath);
+    if (!node)
+        return std::nullopt;
+    // The text of one text node is read in place, as UTF-8.
+    const xmlNodePtr only = node->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content)
+        return readDecimal(std::string_view(reinterpret_cast<const char *>(only->content)));
+    return parseDecimal(text(node));
 }
 
 } // namespace validator
