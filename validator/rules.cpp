@@ -1634,9 +1634,9 @@ bool usesTaxedCategory(const CiiXml &x)
         QStringLiteral("S"), QStringLiteral("Z"), QStringLiteral("E"), QStringLiteral("AE"),
         QStringLiteral("K"), QStringLiteral("G"), QStringLiteral("L"), QStringLiteral("M")};
     const auto anyTaxed = [&](const char *codes) {
-        const QStringList found = rawTexts(x, nullptr, codes);
+        const QList<xmlNodePtr> found = x.nodes(nullptr, codes);
         return std::any_of(found.begin(), found.end(),
-                           [](const QString &code) { return taxed.contains(code); });
+                           [](xmlNodePtr code) { return taxed.contains(rawText(code)); });
     };
     return (x.exists(nullptr, LINE_SETTLEMENT "/ram:ApplicableTradeTax/ram:TypeCode[.='VAT']") &&
             anyTaxed(LINE_SETTLEMENT "/ram:ApplicableTradeTax/ram:CategoryCode")) ||
