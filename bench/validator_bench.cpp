@@ -1,8 +1,10 @@
 // How fast the validator checks documents: the example invoice's XRechnung
 // and a document of 500 line items, 1, 100 and 1,000 times each, with every
 // rule set applied, and documents of 50 and 2,000 line items for the growth.
-// Prints the time per document and per line item. The goal is under 20 ms for a document of
-// ordinary size and a cost linear in the line items.
+// Prints the time per document and per line item, parsing included, and the
+// process's peak memory after each document. The goal: at most 20 µs a line
+// item, a document of 500 line items under 10 ms, and a cost linear in the
+// line items.
 
 #include <decimal.h>
 #include <validation.h>
@@ -14,6 +16,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -64,6 +68,7 @@ void measure(const char *name, const QByteArray &document, int lineItems,
                      static_cast<long long>(check.fatalCount()),
                      qPrintable(check.findings.value(0).rule));
     }
+    rusage usage{};
     for (const int documents : counts) {
         QElapsedTimer timer;
         timer.start();
@@ -71,9 +76,10 @@ void measure(const char *name, const QByteArray &document, int lineItems,
         for (int i = 0; i < documents; ++i)
             findings += validator::validateDocument(document, {.xrechnung = true}).findings.size();
         const double milliseconds = timer.nsecsElapsed() / 1e6;
-        std::printf("%-22s %6d %10d %14.3f %14.4f %9lld\n", name, lineItems, documents,
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%-22s %6d %10d %14.3f %14.4f %9lld %12ld\n", name, lineItems, documents,
                     milliseconds / documents, milliseconds / documents / lineItems,
-                    static_cast<long long>(findings / documents));
+                    static_cast<long long>(findings / documents), usage.ru_maxrss);
     }
 }
 
@@ -86,8 +92,8 @@ int main()
         std::fprintf(stderr, "cannot read %s\n", EXAMPLE_DOCUMENT);
         return 1;
     }
-    std::printf("%-22s %6s %10s %14s %14s %9s\n", "document", "lines", "documents", "ms/document",
-                "ms/line item", "findings");
+    std::printf("%-22s %6s %10s %14s %14s %9s %12s\n", "document", "lines", "documents",
+                "ms/document", "ms/line item", "findings", "peak KiB");
     measure("example invoice", document, 3, {1, 100, 1000});
     measure("500 line items", withLineItems(document, 500), 500, {1, 100, 1000});
     // Linear in the line items: the time per line item stays the same.

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <map>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,6 @@ namespace validator
 
 namespace
 {
-
-bool isXmlSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
 
 QString qualifiedName(xmlNodePtr node)
 {
@@ -77,9 +73,12 @@ struct XPathObjectFree {
 // A path of child steps from the context node, or from the root with its
 // first step asked of every element below the root ("//"). Each step selects the
 // element children of one name, or at the end of the path the attribute of
-// one name, that meet all its predicates; a predicate holds when one of its
-// alternatives does, and an alternative when its path selects a node (whose
-// string value equals the literal, when it has one).
+// one name, that meet all its predicates, or the first of them only when its
+// last predicate is "[1]"; a predicate holds when one of its alternatives
+// does, and an alternative when its path selects a node (whose string value,
+// its characters translated as XPath's translate() does when it is asked so,
+// equals the literal, when it has one); its path may be the node itself
+// ("."). A relative path may start with the context's parent ("..").
 struct Step;
 struct StepPath {
     std::vector<Step> steps;
@@ -88,13 +87,19 @@ struct StepPath {
 struct Alternative {
     StepPath path;
     std::optional<std::string> literal;
+    // translate(path, from, to) = literal: from's characters replaced by
+    // to's at the same place, or dropped where to is shorter.
+    std::string from;
+    std::string to;
 };
 struct Step {
+    bool parent = false;
     bool attribute = false;
     // The namespace of an element step; nullptr for no namespace.
     const char *uri = nullptr;
     std::string local;
     std::vector<std::vector<Alternative>> predicates;
+    bool firstOnly = false;
     // The name as the document's dictionary holds it, which is where the
     // parser took every element's and attribute's name from: names compare
     // as pointers. nullptr when no name in the document is local.
@@ -129,8 +134,19 @@ public:
     {
         const bool absolute = take('/');
         const bool descendants = absolute && take('/');
+        const bool parent = !absolute && m_text.substr(m_at, 3) == "../";
+        if (parent)
+            m_at += 3;
         std::optional<StepPath> path = readPath(true);
+        if (path && parent) {
+            Step up;
+            up.parent = true;
+            path->steps.insert(path->steps.begin(), std::move(up));
+        }
         if (!path || m_at != m_text.size())
+            return std::nullopt;
+        // "//name[1]" asks for the first below each parent: left to libxml2.
+        if (descendants && path->steps.front().firstOnly)
             return std::nullopt;
         path->descendants = descendants;
         return std::pair{std::move(*path), absolute};
@@ -160,8 +176,9 @@ private:
             return std::nullopt;
         if (take(':')) {
             const std::string_view local = readName();
-            const auto ns = std::find_if(std::begin(cii::Namespaces), std::end(cii::Namespaces),
-                                         [&](const cii::Namespace &n) { return n.prefix == first; });
+            const auto ns =
+                std::find_if(std::begin(cii::Namespaces), std::end(cii::Namespaces),
+                             [&](const cii::Namespace &n) { return n.prefix == first; });
             // Attributes of a namespace do not occur in an invoice; an
             // unknown prefix is libxml2's to refuse.
             if (local.empty() || step.attribute || ns == std::end(cii::Namespaces))
@@ -170,13 +187,31 @@ private:
             first = local;
         }
         step.local = first;
-        while (withPredicates && take('[')) {
+        while (withPredicates && !step.firstOnly && take('[')) {
+            if (!step.attribute && takeWord("1]")) {
+                step.firstOnly = true;
+                continue;
+            }
             std::vector<Alternative> alternatives;
             do {
-                std::optional<StepPath> path = readPath(false);
+                const bool translated = takeWord("translate(");
+                // "." is the node itself: a path of no steps.
+                const bool self = m_text.substr(m_at, 2) != ".." && take('.');
+                std::optional<StepPath> path = self ? StepPath() : readPath(false);
                 if (!path)
                     return std::nullopt;
-                Alternative alternative{std::move(*path), std::nullopt};
+                Alternative alternative{std::move(*path), std::nullopt, {}, {}};
+                if (translated) {
+                    std::optional<std::string> from, to;
+                    if (!takeWord(",") || !(from = readLiteral()) || !takeWord(",") ||
+                        !(to = readLiteral()) || !take(')') || !isAscii(*from) || !isAscii(*to))
+                        return std::nullopt;
+                    alternative.from = std::move(*from);
+                    alternative.to = std::move(*to);
+                    skipSpace();
+                    if (m_at >= m_text.size() || m_text[m_at] != '=')
+                        return std::nullopt;
+                }
                 skipSpace();
                 if (take('=')) {
                     skipSpace();
@@ -206,6 +241,11 @@ private:
         while (m_at < m_text.size() && nameCharacter(m_text[m_at]))
             ++m_at;
         return m_text.substr(begin, m_at - begin);
+    }
+
+    static bool isAscii(std::string_view text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
     }
 
     std::optional<std::string> readLiteral()
@@ -255,19 +295,20 @@ class Walker
 public:
     Walker(unsigned long limit, const char *xpath) : m_limit(limit), m_xpath(xpath) {}
 
-    // The nodes the path selects from the contexts, in document order: all
+    // Appends the nodes the steps from the step from select below each
+    // context, in document order, until selected holds limit nodes: all
     // nodes one path selects lie at one depth below contexts of one depth,
-    // so no two are the same or one inside the other.
-    void select(const StepPath &path, std::vector<xmlNodePtr> contexts,
-                std::vector<xmlNodePtr> &selected, std::size_t from = 0)
+    // so no two are the same or one inside the other, and a walk depth
+    // first meets them in document order.
+    template <typename Nodes>
+    void select(const StepPath &path, std::span<const xmlNodePtr> contexts, Nodes &selected,
+                std::size_t from = 0, std::size_t limit = SIZE_MAX)
     {
-        for (std::size_t s = from; s < path.steps.size() && !contexts.empty(); ++s) {
-            std::vector<xmlNodePtr> next;
-            for (xmlNodePtr context : contexts)
-                children(path.steps[s], context, next);
-            contexts = std::move(next);
+        for (xmlNodePtr context : contexts) {
+            if (std::size_t(selected.size()) >= limit)
+                return;
+            walk(path, from, context, selected, limit);
         }
-        selected.insert(selected.end(), contexts.begin(), contexts.end());
     }
 
     // The same for a path whose first step is asked of every element below
@@ -280,23 +321,40 @@ public:
         std::vector<xmlNodePtr> first;
         bool nested = false;
         descend(path.steps[0], document, false, first, nested);
-        select(path, std::move(first), selected, 1);
+        select(path, std::span<const xmlNodePtr>(first), selected, 1);
         if (nested && path.steps.size() > 1)
             std::sort(selected.begin(), selected.end(),
                       [](xmlNodePtr a, xmlNodePtr b) { return xmlXPathCmpNodes(a, b) == 1; });
     }
 
 private:
-    void children(const Step &step, xmlNodePtr context, std::vector<xmlNodePtr> &next)
+    template <typename Nodes>
+    void walk(const StepPath &path, std::size_t s, xmlNodePtr node, Nodes &selected,
+              std::size_t limit)
     {
-        if (step.attribute) {
-            attributesOf(step, context, next);
+        if (s == path.steps.size()) {
+            selected.push_back(node);
             return;
         }
-        for (xmlNodePtr child = context->children; child; child = child->next) {
+        const Step &step = path.steps[s];
+        if (step.parent) {
             visit();
-            if (matches(step, child))
-                next.push_back(child);
+            if (node->parent && node->parent->type == XML_ELEMENT_NODE)
+                walk(path, s + 1, node->parent, selected, limit);
+            return;
+        }
+        if (step.attribute) {
+            attributesOf(step, node, selected);
+            return;
+        }
+        for (xmlNodePtr child = node->children; child && std::size_t(selected.size()) < limit;
+             child = child->next) {
+            visit();
+            if (matches(step, child)) {
+                walk(path, s + 1, child, selected, limit);
+                if (step.firstOnly)
+                    return;
+            }
         }
     }
 
@@ -319,7 +377,7 @@ private:
         }
     }
 
-    void attributesOf(const Step &step, xmlNodePtr element, std::vector<xmlNodePtr> &found)
+    template <typename Nodes> void attributesOf(const Step &step, xmlNodePtr element, Nodes &found)
     {
         if (element->type != XML_ELEMENT_NODE)
             return;
@@ -353,22 +411,32 @@ private:
         return std::all_of(step.predicates.begin(), step.predicates.end(), [&](const auto &any) {
             return std::any_of(any.begin(), any.end(), [&](const Alternative &alternative) {
                 std::vector<xmlNodePtr> found;
-                select(alternative.path, {node}, found);
-                return alternative.literal ? std::any_of(found.begin(), found.end(),
-                                                         [&](xmlNodePtr n) {
-                                                             return equals(n, *alternative.literal);
-                                                         })
-                                           : !found.empty();
+                select(alternative.path, std::span<const xmlNodePtr>(&node, 1), found);
+                return alternative.literal
+                           ? std::any_of(found.begin(), found.end(),
+                                         [&](xmlNodePtr n) { return equals(n, alternative); })
+                           : !found.empty();
             });
         });
     }
 
-    static bool equals(xmlNodePtr node, const std::string &literal)
+    static bool equals(xmlNodePtr node, const Alternative &alternative)
     {
         xmlChar *content = xmlNodeGetContent(node);
-        const bool equal = view(content) == literal;
+        std::string value(view(content));
         xmlFree(content);
-        return equal;
+        if (!alternative.from.empty()) {
+            std::string translated;
+            for (const char c : value) {
+                const std::size_t at = alternative.from.find(c);
+                if (at == std::string::npos)
+                    translated += c;
+                else if (at < alternative.to.size())
+                    translated += alternative.to[at];
+            }
+            value = std::move(translated);
+        }
+        return value == *alternative.literal;
     }
 
     void visit()
@@ -466,13 +534,16 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
         const bool fromRoot = absolute || !context;
         if (fromRoot && compiled.fromRoot)
             return *compiled.fromRoot;
-        std::vector<xmlNodePtr> selected;
         Walker walker(m_xpathOperations, xpath);
-        if (path.descendants)
+        QList<xmlNodePtr> result;
+        if (path.descendants) {
+            std::vector<xmlNodePtr> selected;
             walker.selectBelow(path, document, selected);
-        else
-            walker.select(path, {fromRoot ? document : context}, selected);
-        QList<xmlNodePtr> result(selected.begin(), selected.end());
+            result = QList<xmlNodePtr>(selected.begin(), selected.end());
+        } else {
+            walker.select(path, std::span<const xmlNodePtr>(fromRoot ? &document : &context, 1),
+                          result);
+        }
         if (fromRoot)
             compiled.fromRoot = result;
         return result;
@@ -502,7 +573,20 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
 
 xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
 {
-    const QList<xmlNodePtr> found = nodes(context, xpath);
+    const Compiled &compiled = this->compiled(xpath);
+    // A walk below a node ends at the first node it selects.
+    if (compiled.walk && context && !compiled.walk->second && !compiled.walk->first.descendants) {
+        // At most one node: no list to allocate.
+        struct {
+            xmlNodePtr node = nullptr;
+            std::size_t size() const { return node ? 1 : 0; }
+            void push_back(xmlNodePtr found) { node = node ? node : found; }
+        } selected;
+        Walker(m_xpathOperations, xpath)
+            .select(compiled.walk->first, std::span<const xmlNodePtr>(&context, 1), selected, 0, 1);
+        return selected.node;
+    }
+    const QList<xmlNodePtr> found = evaluate(compiled, context, xpath);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -520,12 +604,6 @@ QString CiiXml::value(xmlNodePtr context, const char *xpath) const
 bool CiiXml::filled(xmlNodePtr context, const char *xpath) const
 {
     return !value(context, xpath).isEmpty();
-}
-
-std::optional<Decimal> CiiXml::number(xmlNodePtr context, const char *xpath) const
-{
-    const xmlNodePtr node = first(context, xpath);
-    return node ? parseDecimal(text(node)) : std::nullopt;
 }
 
 Decimal CiiXml::sum(xmlNodePtr context, const char *xpath) const
@@ -591,37 +669,57 @@ void CiiXml::findPositions(xmlNodePtr parent) const
     }
 }
 
-std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
+namespace
 {
+
+char32_t codeUnit(QChar c)
+{
+    return c.unicode();
+}
+
+char32_t codeUnit(char c)
+{
+    return uchar(c);
+}
+
+// xs:decimal's lexical form in the code units of input (UTF-16 or UTF-8:
+// every character it allows is ASCII), as CiiXml::parseDecimal promises.
+template <typename Text> std::optional<Decimal> readDecimal(const Text &input)
+{
+    const auto at = [&](qsizetype i) { return codeUnit(input[i]); };
+    const auto isSpace = [](char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     qsizetype begin = 0;
-    qsizetype end = input.size();
-    while (begin < end && isXmlSpace(input.at(begin)))
+    auto end = qsizetype(input.size());
+    while (begin < end && isSpace(at(begin)))
         ++begin;
-    while (end > begin && isXmlSpace(input.at(end - 1)))
+    while (end > begin && isSpace(at(end - 1)))
         --end;
     bool negative = false;
-    if (begin < end && (input.at(begin) == u'+' || input.at(begin) == u'-')) {
-        negative = input.at(begin) == u'-';
+    if (begin < end && (at(begin) == '+' || at(begin) == '-')) {
+        negative = at(begin) == '-';
         ++begin;
     }
-    QByteArray digits;
+    int digits = 0;
     int fraction = 0;
     bool point = false;
+    long whole = 0; // the first 18 digits, which fit a long
     for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = input.at(i);
-        if (c >= u'0' && c <= u'9') {
-            digits.append(char(c.unicode()));
+        const char32_t c = at(i);
+        if (c >= '0' && c <= '9') {
+            if (digits < 18)
+                whole = whole * 10 + long(c - '0');
+            ++digits;
             fraction += point ? 1 : 0;
-        } else if (c == u'.' && !point) {
+        } else if (c == '.' && !point) {
             point = true;
         } else {
             return std::nullopt;
         }
     }
-    if (digits.isEmpty())
+    if (digits == 0)
         return std::nullopt;
-    // Eighteen digits fit a long: the common amounts skip the digit string.
-    if (digits.size() <= 18) {
+    // The common amounts need no digit string.
+    if (digits <= 18) {
         static const std::array<mpz_class, 19> powersOfTen = [] {
             std::array<mpz_class, 19> powers;
             powers[0] = 1;
@@ -629,14 +727,35 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
                 powers[i] = powers[i - 1] * 10;
             return powers;
         }();
-        long whole = 0;
-        for (const char digit : digits)
-            whole = whole * 10 + (digit - '0');
         Decimal value(mpz_class(negative ? -whole : whole), powersOfTen[fraction]);
         value.canonicalize();
         return value;
     }
-    return cii::decimalFromDigits(negative, digits, -fraction);
+    QByteArray all;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (at(i) != '.')
+            all.append(char(at(i)));
+    }
+    return cii::decimalFromDigits(negative, all, -fraction);
+}
+
+} // namespace
+
+std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
+{
+    return readDecimal(QStringView(input));
+}
+
+std::optional<Decimal> CiiXml::number(xmlNodePtr context, const char *xpath) const
+{
+    const xmlNodePtr node = first(context, xpath);
+    if (!node)
+        return std::nullopt;
+    // The text of one text node is read in place, as UTF-8.
+    const xmlNodePtr only = node->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content)
+        return readDecimal(std::string_view(reinterpret_cast<const char *>(only->content)));
+    return parseDecimal(text(node));
 }
 
 } // namespace validator

@@ -108,14 +108,12 @@ constexpr RuleSet En16931 = RuleSet::En16931;
 constexpr RuleSet XRechnung = RuleSet::XRechnung;
 constexpr RuleSet Own = RuleSet::Own;
 
-// One step of a plain path: the children of the qualified name ("ram:ID"),
-// those with the attribute when it must have one ("[@schemeID]"), the first
-// of them only with "[1]".
+// The first step of a context "//p:name[@attribute]...": the elements of
+// the qualified name, those with the attribute when it must have one.
 struct Step {
     const char *uri;
     QByteArray name;
     QByteArray attribute;
-    bool first = false;
 
     bool matches(xmlNodePtr node) const
     {
@@ -126,33 +124,18 @@ struct Step {
     }
 };
 
-// A path of such steps from a node, or from the document with a leading
-// "/", perhaps ending in an attribute ("@schemeID"): what the rules ask most,
-// followed here child by child instead of through libxml2's XPath, whose
-// every evaluation costs far more than such a walk.
-struct PlainPath {
-    bool absolute = false;
-    std::vector<Step> steps;
-    QByteArray attribute;
-};
-
-// The steps of the text, or nullopt when a step is no plain one.
-std::optional<std::vector<Step>> plainSteps(const QString &text)
+// The step of the text, or nullopt when it is no such step.
+std::optional<Step> plainStep(const QString &text)
 {
     static const QRegularExpression plain(
-        QStringLiteral("^([a-z]+):([A-Za-z]+)(?:\\[@([A-Za-z]+)\\])?(\\[1\\])?$"));
-    std::vector<Step> steps;
-    for (const QString &step : text.split(u'/')) {
-        const QRegularExpressionMatch match = plain.match(step);
-        const auto ns = std::find_if(
-            std::begin(cii::Namespaces), std::end(cii::Namespaces),
-            [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
-        if (!match.hasMatch() || ns == std::end(cii::Namespaces))
-            return std::nullopt;
-        steps.push_back({ns->uri, match.captured(2).toUtf8(), match.captured(3).toUtf8(),
-                         match.hasCaptured(4)});
-    }
-    return steps;
+        QStringLiteral("^([a-z]+):([A-Za-z]+)(?:\\[@([A-Za-z]+)\\])?$"));
+    const QRegularExpressionMatch match = plain.match(text);
+    const auto ns = std::find_if(
+        std::begin(cii::Namespaces), std::end(cii::Namespaces),
+        [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
+    if (!match.hasMatch() || ns == std::end(cii::Namespaces))
+        return std::nullopt;
+    return Step{ns->uri, match.captured(2).toUtf8(), match.captured(3).toUtf8()};
 }
 
 // A value worked out of a path once for the life of the program, keyed by
@@ -169,99 +152,13 @@ template <typename Value> const Value &parsedOnce(const char *path, Value (*work
     return found->second;
 }
 
-const std::optional<PlainPath> &plainPath(const char *xpath)
-{
-    return parsedOnce<std::optional<PlainPath>>(xpath, [](const char *path) {
-        QString text = QString::fromUtf8(path);
-        PlainPath plain;
-        plain.absolute = text.startsWith(u'/');
-        if (plain.absolute)
-            text.remove(0, 1);
-        const qsizetype at = text.lastIndexOf(u'@');
-        if (at >= 0 && (at == 0 || text.at(at - 1) == u'/') && !text.mid(at).contains(u'/')) {
-            plain.attribute = text.mid(at + 1).toUtf8();
-            text.truncate(qMax(at - 1, 0));
-        }
-        std::optional<std::vector<Step>> steps =
-            text.isEmpty() ? std::vector<Step>() : plainSteps(text);
-        if (!steps || (plain.absolute && steps->empty()))
-            return std::optional<PlainPath>();
-        plain.steps = std::move(*steps);
-        return std::optional<PlainPath>(std::move(plain));
-    });
-}
-
-// Appends the nodes the steps from the index select from the node.
-void followSteps(xmlNodePtr node, const std::vector<Step> &steps, std::size_t index,
-                 const QByteArray &attribute, QList<xmlNodePtr> &result)
-{
-    if (index == steps.size()) {
-        if (attribute.isEmpty())
-            result.append(node);
-        else if (xmlAttrPtr found = xmlHasProp(node, BAD_CAST attribute.constData()))
-            result.append(reinterpret_cast<xmlNodePtr>(found));
-        return;
-    }
-    for (xmlNodePtr child = node->children; child; child = child->next) {
-        if (steps[index].matches(child)) {
-            followSteps(child, steps, index + 1, attribute, result);
-            if (steps[index].first)
-                break;
-        }
-    }
-}
-
-// The nodes the path selects from the node (from the document when it
-// starts with "/"), in document order, as CiiXml::nodes gives them.
-QList<xmlNodePtr> select(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    const std::optional<PlainPath> &plain = plainPath(xpath);
-    if (!plain)
-        return x.nodes(n, xpath);
-    QList<xmlNodePtr> result;
-    if (plain->absolute) {
-        const xmlNodePtr root = x.root();
-        if (root && plain->steps.front().matches(root))
-            followSteps(root, plain->steps, 1, plain->attribute, result);
-    } else {
-        followSteps(n ? n : x.root()->parent, plain->steps, 0, plain->attribute, result);
-    }
-    return result;
-}
-
-// CiiXml's queries (first, exists, value, filled, sum) on select.
-xmlNodePtr firstAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    const QList<xmlNodePtr> found = select(x, n, xpath);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-bool has(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    return firstAt(x, n, xpath) != nullptr;
-}
-
-QString valueAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    const xmlNodePtr node = firstAt(x, n, xpath);
-    return node ? CiiXml::text(node) : QString();
-}
-
 // normalize-space(path) != '': the official test reads one value, and a
 // second one makes its evaluation fail, so that a receiver rejects the
 // document; both count as breaking the rule here.
 bool filledAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
-    const QList<xmlNodePtr> found = select(x, n, xpath);
+    const QList<xmlNodePtr> found = x.nodes(n, xpath);
     return found.size() == 1 && !CiiXml::text(found.first()).isEmpty();
-}
-
-Decimal sumAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    Decimal total;
-    for (xmlNodePtr node : select(x, n, xpath))
-        total += CiiXml::parseDecimal(CiiXml::text(node)).value_or(Decimal());
-    return total;
 }
 
 // Every node the rule's context selects breaks it (the official test is
@@ -307,7 +204,7 @@ QString rawText(xmlNodePtr n)
 QStringList rawTexts(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
     QStringList texts;
-    for (xmlNodePtr node : select(x, n, xpath))
+    for (xmlNodePtr node : x.nodes(n, xpath))
         texts.append(rawText(node));
     return texts;
 }
@@ -326,16 +223,10 @@ bool anySame(const CiiXml &x, xmlNodePtr n, const char *first, const char *secon
 
 // The first node the path selects as a number; nullopt when there is none
 // or it is no decimal, where the rule set's comparisons are false.
-std::optional<Decimal> numberAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
-{
-    const xmlNodePtr node = firstAt(x, n, xpath);
-    return node ? CiiXml::parseDecimal(CiiXml::text(node)) : std::nullopt;
-}
-
-// numberAt, with zero for a node that is not there.
+// CiiXml::number, with zero for a node that is not there.
 Decimal amount(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
-    return numberAt(x, n, xpath).value_or(Decimal());
+    return x.number(n, xpath).value_or(Decimal());
 }
 
 // XPath's round(): to the nearest whole number, halves toward positive
@@ -360,7 +251,7 @@ Decimal cents(const Decimal &value)
 // it stops with an error, which refuses the document.
 bool twoDecimalsAt(const CiiXml &x, xmlNodePtr n, const char *xpath)
 {
-    const QList<xmlNodePtr> nodes = select(x, n, xpath);
+    const QList<xmlNodePtr> nodes = x.nodes(n, xpath);
     if (nodes.size() > 1)
         return false;
     const QString text = nodes.isEmpty() ? QString() : rawText(nodes.first());
@@ -381,16 +272,17 @@ bool withinSlack(const CiiXml &x, const Decimal &expected, const Decimal &value)
     const Decimal gap = abs(expected - value);
     return gap <= Decimal(2, 100) ||
            (gap <= Decimal(1, 2) &&
-            has(x, nullptr, SETTLEMENT "/ram:InvoiceCurrencyCode[.='HUF']"));
+            x.exists(nullptr, SETTLEMENT "/ram:InvoiceCurrencyCode[.='HUF']"));
 }
 
 // A part of a context that starts with "//p:name": the element's qualified
-// name, and either the part as plain steps from such an element (the first
-// step that element) or, for any other part, as a path from it
-// ("self::p:name...").
+// name, and either its first step (the element) with the path from there
+// (none: the element itself) or, for any other part, its path from such an
+// element ("self::p:name...").
 struct AnchoredContext {
     std::string element;
-    std::vector<Step> steps;
+    std::optional<Step> first;
+    QByteArray rest;
     QByteArray fromElement;
 };
 
@@ -409,10 +301,12 @@ const std::optional<std::vector<AnchoredContext>> &anchoredContext(const char *c
             const QRegularExpressionMatch match = part.match(text);
             if (!match.hasMatch() || text.count(u'[') != text.count(u']'))
                 return std::optional<std::vector<AnchoredContext>>();
-            std::optional<std::vector<Step>> steps = plainSteps(text.mid(2));
+            const qsizetype slash = text.indexOf(u'/', 2);
+            std::optional<Step> first = plainStep(text.mid(2, slash < 0 ? -1 : slash - 2));
             parts->push_back(
-                {match.captured(1).toStdString(), steps.value_or(std::vector<Step>()),
-                 steps ? QByteArray() : (QStringLiteral("self::") + text.mid(2)).toUtf8()});
+                {match.captured(1).toStdString(), first,
+                 first && slash >= 0 ? text.mid(slash + 1).toUtf8() : QByteArray(),
+                 first ? QByteArray() : (QStringLiteral("self::") + text.mid(2)).toUtf8()});
         }
         return parts;
     });
@@ -449,7 +343,7 @@ TaxNode taxNode(xmlNodePtr tax)
 // format counts as not given.
 bool periodInOrder(const CiiXml &x, xmlNodePtr n)
 {
-    if (!has(x, n, "ram:EndDateTime") || !has(x, n, "ram:StartDateTime"))
+    if (!x.exists(n, "ram:EndDateTime") || !x.exists(n, "ram:StartDateTime"))
         return true;
     const QStringList ends = rawTexts(x, n, "ram:EndDateTime/udt:DateTimeString[@format='102']");
     const QStringList starts =
@@ -467,12 +361,12 @@ bool periodInOrder(const CiiXml &x, xmlNodePtr n)
 bool matchesNormalised(const CiiXml &x, xmlNodePtr n, const char *xpath,
                        const QRegularExpression &pattern)
 {
-    return pattern.match(valueAt(x, n, xpath)).hasMatch();
+    return pattern.match(x.value(n, xpath)).hasMatch();
 }
 
 bool reasonGiven(const CiiXml &x, xmlNodePtr n)
 {
-    return has(x, n, "ram:Reason") || has(x, n, "ram:ReasonCode");
+    return x.exists(n, "ram:Reason") || x.exists(n, "ram:ReasonCode");
 }
 
 // The sums BR-CO-11 and BR-CO-12 compare: the total is there and equals the
@@ -486,10 +380,10 @@ template <bool Charges> bool totalOfAllowancesOrCharges(const CiiXml &x, xmlNode
         Charges ? SETTLEMENT "/" ALLOWANCE_CHARGE BY_VALUE_CHARGE "/ram:ActualAmount[1]"
                 : SETTLEMENT "/" ALLOWANCE_CHARGE BY_VALUE_ALLOWANCE "/ram:ActualAmount[1]";
     const char *total = Charges ? "ram:ChargeTotalAmount" : "ram:AllowanceTotalAmount";
-    if (!has(x, n, total))
-        return !has(x, nullptr, items);
-    const std::optional<Decimal> given = numberAt(x, n, total);
-    return given && *given == cents(sumAt(x, nullptr, actual));
+    if (!x.exists(n, total))
+        return !x.exists(nullptr, items);
+    const std::optional<Decimal> given = x.number(n, total);
+    return given && *given == cents(x.sum(nullptr, actual));
 }
 
 // BR-CO-15 for one invoice currency: the grand total is the total without
@@ -497,15 +391,15 @@ template <bool Charges> bool totalOfAllowancesOrCharges(const CiiXml &x, xmlNode
 // the total without VAT.
 bool grandTotalHolds(const CiiXml &x, const QString &currency)
 {
-    const std::optional<Decimal> grand = numberAt(x, nullptr, TOTALS "/ram:GrandTotalAmount");
-    const std::optional<Decimal> basis = numberAt(x, nullptr, TOTALS "/ram:TaxBasisTotalAmount");
+    const std::optional<Decimal> grand = x.number(nullptr, TOTALS "/ram:GrandTotalAmount");
+    const std::optional<Decimal> basis = x.number(nullptr, TOTALS "/ram:TaxBasisTotalAmount");
     if (!grand || !basis)
         return false;
     if (*grand == *basis)
         return true;
     std::optional<Decimal> tax;
     int count = 0;
-    for (xmlNodePtr total : select(x, nullptr, TOTALS "/ram:TaxTotalAmount")) {
+    for (xmlNodePtr total : x.nodes(nullptr, TOTALS "/ram:TaxTotalAmount")) {
         if (!rawTexts(x, total, "@currencyID").contains(currency))
             continue;
         if (count++ == 0)
@@ -519,16 +413,16 @@ bool grandTotalHolds(const CiiXml &x, const QString &currency)
 // rounds to zero or is not there, the VAT rounds to zero.
 bool taxMatchesRate(const CiiXml &x, xmlNodePtr breakdown)
 {
-    const xmlNodePtr type = firstAt(x, breakdown, "ram:TypeCode");
+    const xmlNodePtr type = x.first(breakdown, "ram:TypeCode");
     const bool typed = type && rawText(type).toUpper().simplified() == u"VAT";
     const std::optional<Decimal> rate =
-        typed ? numberAt(x, breakdown, "ram:RateApplicablePercent") : std::nullopt;
-    const std::optional<Decimal> tax = numberAt(x, breakdown, "ram:CalculatedAmount");
+        typed ? x.number(breakdown, "ram:RateApplicablePercent") : std::nullopt;
+    const std::optional<Decimal> tax = x.number(breakdown, "ram:CalculatedAmount");
     if (!tax)
         return false;
     if (!rate || xpathRound(*rate) == 0)
         return xpathRound(*tax) == 0;
-    const std::optional<Decimal> basis = numberAt(x, breakdown, "ram:BasisAmount");
+    const std::optional<Decimal> basis = x.number(breakdown, "ram:BasisAmount");
     if (!basis)
         return false;
     const Decimal expected = cents(abs(*basis) * *rate / 100);
@@ -565,35 +459,35 @@ const Rule CoreRules[] = {
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, R_BUYER "/ram:Name"); },
      "An Invoice shall contain the Buyer name (BT-44)."},
     {"BR-08", Fatal, En16931, DOC, R_SELLER "/ram:PostalTradeAddress",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, R_SELLER "/ram:PostalTradeAddress"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, R_SELLER "/ram:PostalTradeAddress"); },
      "An Invoice shall contain the Seller postal address (BG-5)."},
     {"BR-09", Fatal, En16931, DOC, R_SELLER "/ram:PostalTradeAddress/ram:CountryID",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, R_SELLER "/ram:PostalTradeAddress/ram:CountryID"); },
      "The Seller postal address (BG-5) shall contain a Seller country code (BT-40)."},
     {"BR-10", Fatal, En16931, DOC, R_BUYER "/ram:PostalTradeAddress",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, R_BUYER "/ram:PostalTradeAddress"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, R_BUYER "/ram:PostalTradeAddress"); },
      "An Invoice shall contain the Buyer postal address (BG-8)."},
     {"BR-11", Fatal, En16931, DOC, R_BUYER "/ram:PostalTradeAddress/ram:CountryID",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, R_BUYER "/ram:PostalTradeAddress/ram:CountryID"); },
      "The Buyer postal address shall contain a Buyer country code (BT-55)."},
     {"BR-12", Fatal, En16931, TOTALS, "ram:LineTotalAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:LineTotalAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:LineTotalAmount"); },
      "An Invoice shall have the Sum of Invoice line net amount (BT-106)."},
     {"BR-13", Fatal, En16931, TOTALS, "ram:TaxBasisTotalAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:TaxBasisTotalAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:TaxBasisTotalAmount"); },
      "An Invoice shall have the Invoice total amount without VAT (BT-109)."},
     {"BR-14", Fatal, En16931, TOTALS, "ram:GrandTotalAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:GrandTotalAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:GrandTotalAmount"); },
      "An Invoice shall have the Invoice total amount with VAT (BT-112)."},
     {"BR-15", Fatal, En16931, TOTALS, "ram:DuePayableAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:DuePayableAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:DuePayableAmount"); },
      "An Invoice shall have the Amount due for payment (BT-115)."},
     {"BR-16", Fatal, En16931, DOC, R_LINE,
-     [](const CiiXml &x, xmlNodePtr) { return has(x, nullptr, "//ram:IncludedSupplyChainTradeLineItem"); },
+     [](const CiiXml &x, xmlNodePtr) { return x.exists(nullptr, "//ram:IncludedSupplyChainTradeLineItem"); },
      "An Invoice shall have at least one Invoice line (BG-25)."},
     {"BR-17", Fatal, En16931, "//ram:PayeeTradeParty", "ram:Name",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "ram:Name") &&
+         return x.exists(n, "ram:Name") &&
                 !anySame(x, n, "ram:Name", "../../ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/ram:Name") &&
                 !anySame(x, n, "ram:ID", "../../ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/ram:ID") &&
                 !anySame(x, n, "ram:SpecifiedLegalOrganization/ram:ID", "../../ram:ApplicableHeaderTradeAgreement/ram:SellerTradeParty/ram:SpecifiedLegalOrganization/ram:ID");
@@ -603,7 +497,7 @@ const Rule CoreRules[] = {
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:Name"); },
      "The Seller tax representative name (BT-62) shall be provided in the Invoice, if the Seller (BG-4) has a Seller tax representative party (BG-11)."},
     {"BR-19", Fatal, En16931, "//ram:SellerTaxRepresentativeTradeParty", "ram:PostalTradeAddress",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:PostalTradeAddress"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:PostalTradeAddress"); },
      "The Seller tax representative postal address (BG-12) shall be provided in the Invoice, if the Seller (BG-4) has a Seller tax representative party (BG-11)."},
     {"BR-20", Fatal, En16931, "//ram:SellerTaxRepresentativeTradeParty", "ram:PostalTradeAddress/ram:CountryID",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:PostalTradeAddress/ram:CountryID"); },
@@ -612,30 +506,30 @@ const Rule CoreRules[] = {
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:AssociatedDocumentLineDocument/ram:LineID"); },
      "Each Invoice line (BG-25) shall have an Invoice line identifier (BT-126)."},
     {"BR-22", Fatal, En16931, LINE, "ram:SpecifiedLineTradeDelivery/ram:BilledQuantity",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:SpecifiedLineTradeDelivery/ram:BilledQuantity"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:SpecifiedLineTradeDelivery/ram:BilledQuantity"); },
      "Each Invoice line (BG-25) shall have an Invoiced quantity (BT-129)."},
     {"BR-23", Fatal, En16931, LINE, "ram:SpecifiedLineTradeDelivery/ram:BilledQuantity/@unitCode",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:SpecifiedLineTradeDelivery/ram:BilledQuantity/@unitCode"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:SpecifiedLineTradeDelivery/ram:BilledQuantity/@unitCode"); },
      "An Invoice line (BG-25) shall have an Invoiced quantity unit of measure code (BT-130)."},
     {"BR-24", Fatal, En16931, LINE, LINE_NET,
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, LINE_NET); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, LINE_NET); },
      "Each Invoice line (BG-25) shall have an Invoice line net amount (BT-131)."},
     {"BR-25", Fatal, En16931, LINE, "ram:SpecifiedTradeProduct/ram:Name",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:SpecifiedTradeProduct/ram:Name"); },
      "Each Invoice line (BG-25) shall contain the Item name (BT-153)."},
     {"BR-26", Fatal, En16931, LINE, "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount"); },
      "Each Invoice line (BG-25) shall contain the Item net price (BT-146)."},
     {"BR-27", Fatal, En16931, LINE, "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         const auto price = numberAt(x, n, "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount");
+         const auto price = x.number(n, "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:ChargeAmount");
          return price && *price >= 0;
      },
      "The Item net price (BT-146) shall NOT be negative."},
     {"BR-28", Fatal, En16931, LINE, "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:ChargeAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         const auto price = numberAt(x, n, "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:ChargeAmount");
-         return !has(x, n, "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:ChargeAmount") || (price && *price >= 0);
+         const auto price = x.number(n, "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:ChargeAmount");
+         return !x.exists(n, "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:ChargeAmount") || (price && *price >= 0);
      },
      "The Item gross price (BT-148) shall NOT be negative."},
     {"BR-29", Fatal, En16931, SETTLEMENT "/ram:BillingSpecifiedPeriod", "ram:EndDateTime", periodInOrder,
@@ -643,36 +537,36 @@ const Rule CoreRules[] = {
     {"BR-30", Fatal, En16931, "//ram:SpecifiedLineTradeSettlement/ram:BillingSpecifiedPeriod", "ram:EndDateTime", periodInOrder,
      "If both Invoice line period start date (BT-134) and Invoice line period end date (BT-135) are given then the Invoice line period end date (BT-135) shall be later or equal to the Invoice line period start date (BT-134)."},
     {"BR-31", Fatal, En16931, ALLOWANCE, "ram:ActualAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:ActualAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:ActualAmount"); },
      "Each Document level allowance (BG-20) shall have a Document level allowance amount (BT-92)."},
     {"BR-32", Fatal, En16931, ALLOWANCE, "ram:CategoryTradeTax/ram:CategoryCode",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:CategoryTradeTax[" VAT_TYPED "]/ram:CategoryCode"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:CategoryTradeTax[" VAT_TYPED "]/ram:CategoryCode"); },
      "Each Document level allowance (BG-20) shall have a Document level allowance VAT category code (BT-95)."},
     {"BR-33", Fatal, En16931, ALLOWANCE, "ram:Reason", reasonGiven,
      "Each Document level allowance (BG-20) shall have a Document level allowance reason (BT-97) or a Document level allowance reason code (BT-98)."},
     {"BR-36", Fatal, En16931, CHARGE, "ram:ActualAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:ActualAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:ActualAmount"); },
      "Each Document level charge (BG-21) shall have a Document level charge amount (BT-99)."},
     {"BR-37", Fatal, En16931, CHARGE, "ram:CategoryTradeTax/ram:CategoryCode",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:CategoryTradeTax[" VAT_TYPED "]/ram:CategoryCode"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:CategoryTradeTax[" VAT_TYPED "]/ram:CategoryCode"); },
      "Each Document level charge (BG-21) shall have a Document level charge VAT category code (BT-102)."},
     {"BR-38", Fatal, En16931, CHARGE, "ram:Reason", reasonGiven,
      "Each Document level charge (BG-21) shall have a Document level charge reason (BT-104) or a Document level charge reason code (BT-105)."},
     {"BR-41", Fatal, En16931, LINE_ALLOWANCE, "ram:ActualAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:ActualAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:ActualAmount"); },
      "Each Invoice line allowance (BG-27) shall have an Invoice line allowance amount (BT-136)."},
     {"BR-42", Fatal, En16931, LINE_ALLOWANCE, "ram:Reason", reasonGiven,
      "Each Invoice line allowance (BG-27) shall have an Invoice line allowance reason (BT-139) or an Invoice line allowance reason code (BT-140)."},
     {"BR-43", Fatal, En16931, LINE_CHARGE, "ram:ActualAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:ActualAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:ActualAmount"); },
      "Each Invoice line charge (BG-28) shall have an Invoice line charge amount (BT-141)."},
     {"BR-44", Fatal, En16931, LINE_CHARGE, "ram:Reason", reasonGiven,
      "Each Invoice line charge (BG-28) shall have an Invoice line charge reason (BT-144) or an Invoice line charge reason code (BT-145)."},
     {"BR-45", Fatal, En16931, GENERIC_BREAKDOWN, "ram:BasisAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:BasisAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:BasisAmount"); },
      "Each VAT breakdown (BG-23) shall have a VAT category taxable amount (BT-116)."},
     {"BR-46", Fatal, En16931, GENERIC_BREAKDOWN, "ram:CalculatedAmount",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:CalculatedAmount"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:CalculatedAmount"); },
      "Each VAT breakdown (BG-23) shall have a VAT category tax amount (BT-117)."},
     {"BR-47", Fatal, En16931, GENERIC_BREAKDOWN, "ram:CategoryCode",
      [](const CiiXml &, xmlNodePtr n) {
@@ -683,31 +577,31 @@ const Rule CoreRules[] = {
     {"BR-48", Fatal, En16931, GENERIC_BREAKDOWN, "ram:RateApplicablePercent",
      [](const CiiXml &x, xmlNodePtr n) {
          const TaxNode tax = taxNode(n);
-         return tax.vat && (has(x, n, "ram:RateApplicablePercent") || tax.categories.contains(QStringLiteral("O")));
+         return tax.vat && (x.exists(n, "ram:RateApplicablePercent") || tax.categories.contains(QStringLiteral("O")));
      },
      "Each VAT breakdown (BG-23) shall have a VAT category rate (BT-119), except if the Invoice is not subject to VAT."},
     {"BR-49", Fatal, En16931, "//ram:SpecifiedTradeSettlementPaymentMeans", "ram:TypeCode",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:TypeCode"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:TypeCode"); },
      "A Payment instruction (BG-16) shall specify the Payment means type code (BT-81)."},
     {"BR-50", Fatal, En16931, "//ram:SpecifiedTradeSettlementPaymentMeans[ram:TypeCode='30' or ram:TypeCode='58']/ram:PayeePartyCreditorFinancialAccount", "ram:IBANID",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:IBANID") || filledAt(x, n, "ram:ProprietaryID"); },
      "A Payment account identifier (BT-84) shall be present if Credit transfer (BG-16) information is provided in the Invoice."},
     {"BR-51", Fatal, En16931, "//ram:ApplicableTradeSettlementFinancialCard", "ram:ID",
-     [](const CiiXml &x, xmlNodePtr n) { return valueAt(x, n, "ram:ID").size() <= 10; },
+     [](const CiiXml &x, xmlNodePtr n) { return x.value(n, "ram:ID").size() <= 10; },
      "In accordance with card payments security standards an invoice should never include a full card primary account number (BT-97). At the moment PCI Security Standards Council has defined that the first 6 digits and last 4 digits are the maximum number of digits to be shown."},
     {"BR-52", Fatal, En16931, "//ram:AdditionalReferencedDocument", "ram:IssuerAssignedID",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:IssuerAssignedID"); },
      "Each Additional supporting document (BG-24) shall contain a Supporting document reference (BT-122)."},
     {"BR-53", Fatal, En16931, TOTALS, "ram:TaxTotalAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         if (!has(x, nullptr, SETTLEMENT "/ram:TaxCurrencyCode"))
+         if (!x.exists(nullptr, SETTLEMENT "/ram:TaxCurrencyCode"))
              return true;
          return anySame(x, n, "ram:TaxTotalAmount/@currencyID", SETTLEMENT "/ram:TaxCurrencyCode") &&
                 !anySame(x, nullptr, SETTLEMENT "/ram:TaxCurrencyCode", SETTLEMENT "/ram:InvoiceCurrencyCode");
      },
      "If the VAT accounting currency code (BT-6) is present, then the Invoice total VAT amount in accounting currency (BT-111) shall be provided."},
     {"BR-54", Fatal, En16931, "//ram:ApplicableProductCharacteristic", "ram:Value",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:Description") && has(x, n, "ram:Value"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:Description") && x.exists(n, "ram:Value"); },
      "Each Item attribute (BG-32) shall contain an Item attribute name (BT-160) and an Item attribute value (BT-161)."},
     {"BR-55", Fatal, En16931, SETTLEMENT "/ram:InvoiceReferencedDocument", "ram:IssuerAssignedID",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:IssuerAssignedID"); },
@@ -717,50 +611,50 @@ const Rule CoreRules[] = {
      "Each Seller tax representative party (BG-11) shall have a Seller tax representative VAT identifier (BT-63)."},
     {"BR-57", Fatal, En16931, DELIVERY, "ram:ShipToTradeParty/ram:PostalTradeAddress/ram:CountryID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:ShipToTradeParty/ram:PostalTradeAddress") || filledAt(x, n, "ram:ShipToTradeParty/ram:PostalTradeAddress/ram:CountryID");
+         return !x.exists(n, "ram:ShipToTradeParty/ram:PostalTradeAddress") || filledAt(x, n, "ram:ShipToTradeParty/ram:PostalTradeAddress/ram:CountryID");
      },
      "Each Deliver to address (BG-15) shall contain a Deliver to country code (BT-80)."},
     {"BR-61", Fatal, En16931, "//ram:SpecifiedTradeSettlementPaymentMeans[ram:TypeCode='30' or ram:TypeCode='58']/ram:PayeePartyCreditorFinancialAccount", "ram:IBANID",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:IBANID") || has(x, n, "ram:ProprietaryID"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:IBANID") || x.exists(n, "ram:ProprietaryID"); },
      "If the Payment means type code (BT-81) means SEPA credit transfer, Local credit transfer or Non-SEPA international credit transfer, the Payment account identifier (BT-84) shall be present."},
     {"BR-62", Fatal, En16931, DOC, R_SELLER "/ram:URIUniversalCommunication/ram:URIID/@schemeID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, R_SELLER "/ram:URIUniversalCommunication") || filledAt(x, n, R_SELLER "/ram:URIUniversalCommunication[1]/ram:URIID/@schemeID");
+         return !x.exists(n, R_SELLER "/ram:URIUniversalCommunication") || filledAt(x, n, R_SELLER "/ram:URIUniversalCommunication[1]/ram:URIID/@schemeID");
      },
      "The Seller electronic address (BT-34) shall have a Scheme identifier."},
     {"BR-63", Fatal, En16931, DOC, R_BUYER "/ram:URIUniversalCommunication/ram:URIID/@schemeID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, R_BUYER "/ram:URIUniversalCommunication") || filledAt(x, n, R_BUYER "/ram:URIUniversalCommunication[1]/ram:URIID/@schemeID");
+         return !x.exists(n, R_BUYER "/ram:URIUniversalCommunication") || filledAt(x, n, R_BUYER "/ram:URIUniversalCommunication[1]/ram:URIID/@schemeID");
      },
      "The Buyer electronic address (BT-49) shall have a Scheme identifier."},
     {"BR-64", Fatal, En16931, LINE, "ram:SpecifiedTradeProduct/ram:GlobalID/@schemeID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:SpecifiedTradeProduct/ram:GlobalID") || filledAt(x, n, "ram:SpecifiedTradeProduct/ram:GlobalID/@schemeID");
+         return !x.exists(n, "ram:SpecifiedTradeProduct/ram:GlobalID") || filledAt(x, n, "ram:SpecifiedTradeProduct/ram:GlobalID/@schemeID");
      },
      "The Item standard identifier (BT-157) shall have a Scheme identifier."},
     {"BR-65", Fatal, En16931, "//ram:DesignatedProductClassification", "ram:ClassCode/@listID",
-     [](const CiiXml &x, xmlNodePtr n) { return !has(x, n, "ram:ClassCode") || filledAt(x, n, "ram:ClassCode/@listID"); },
+     [](const CiiXml &x, xmlNodePtr n) { return !x.exists(n, "ram:ClassCode") || filledAt(x, n, "ram:ClassCode/@listID"); },
      "The Item classification identifier (BT-158) shall have a Scheme identifier."},
     {"BR-66", Information, Own, SETTLEMENT, "ram:SpecifiedTradeSettlementPaymentMeans/ram:ApplicableTradeSettlementFinancialCard",
-     [](const CiiXml &x, xmlNodePtr n) { return select(x, n, "ram:SpecifiedTradeSettlementPaymentMeans/ram:ApplicableTradeSettlementFinancialCard").size() <= 1; },
+     [](const CiiXml &x, xmlNodePtr n) { return x.nodes(n, "ram:SpecifiedTradeSettlementPaymentMeans/ram:ApplicableTradeSettlementFinancialCard").size() <= 1; },
      "An Invoice shall contain maximum one Payment Card account (BG-18)."},
     {"BR-67", Information, Own, SETTLEMENT, "ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID",
-     [](const CiiXml &x, xmlNodePtr n) { return select(x, n, "ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID").size() <= 1; },
+     [](const CiiXml &x, xmlNodePtr n) { return x.nodes(n, "ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID").size() <= 1; },
      "An Invoice shall contain maximum one Payment Mandate (BG-19)."},
 
     {"BR-CO-03", Fatal, En16931, GENERIC_BREAKDOWN, "ram:TaxPointDate",
-     [](const CiiXml &x, xmlNodePtr) { return !(has(x, nullptr, "//ram:TaxPointDate") && has(x, nullptr, "//ram:DueDateTypeCode")); },
+     [](const CiiXml &x, xmlNodePtr) { return !(x.exists(nullptr, "//ram:TaxPointDate") && x.exists(nullptr, "//ram:DueDateTypeCode")); },
      "Value added tax point date (BT-7) and Value added tax point date code (BT-8) are mutually exclusive."},
     {"BR-CO-04", Fatal, En16931, LINE, "ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CategoryCode",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax[" VAT_TYPED "]/ram:CategoryCode"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax[" VAT_TYPED "]/ram:CategoryCode"); },
      "Each Invoice line (BG-25) shall be categorized with an Invoiced item VAT category code (BT-151)."},
     {"BR-CO-09", Fatal, En16931, "//" VAT_ID, nullptr,
      [](const CiiXml &, xmlNodePtr n) { return inCodeList(CodeList::VatPrefix, rawText(n).left(2)); },
      "The Seller VAT identifier (BT-31), the Seller tax representative VAT identifier (BT-63) and the Buyer VAT identifier (BT-48) shall have a prefix in accordance with ISO code ISO 3166-1 alpha-2 by which the country of issue may be identified. Nevertheless, Greece may use the prefix 'EL'."},
     {"BR-CO-10", Fatal, En16931, TOTALS, "ram:LineTotalAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         const auto total = numberAt(x, n, "ram:LineTotalAmount");
-         return total && *total == cents(sumAt(x, n, "../../ram:IncludedSupplyChainTradeLineItem/" LINE_NET));
+         const auto total = x.number(n, "ram:LineTotalAmount");
+         return total && *total == cents(x.sum(n, "../../ram:IncludedSupplyChainTradeLineItem/" LINE_NET));
      },
      "Sum of Invoice line net amount (BT-106) = Σ Invoice line net amount (BT-131)."},
     {"BR-CO-11", Fatal, En16931, TOTALS, "ram:AllowanceTotalAmount", totalOfAllowancesOrCharges<false>,
@@ -769,15 +663,15 @@ const Rule CoreRules[] = {
      "Sum of charges on document level (BT-108) = Σ Document level charge amount (BT-99)."},
     {"BR-CO-13", Fatal, En16931, TOTALS, "ram:TaxBasisTotalAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         const auto basis = numberAt(x, n, "ram:TaxBasisTotalAmount");
-         const auto lines = numberAt(x, n, "ram:LineTotalAmount");
+         const auto basis = x.number(n, "ram:TaxBasisTotalAmount");
+         const auto lines = x.number(n, "ram:LineTotalAmount");
          return basis && lines && *basis == cents(*lines - amount(x, n, "ram:AllowanceTotalAmount") + amount(x, n, "ram:ChargeTotalAmount"));
      },
      "Invoice total amount without VAT (BT-109) = Σ Invoice line net amount (BT-131) - Sum of allowances on document level (BT-107) + Sum of charges on document level (BT-108)."},
     {"BR-CO-14", Fatal, En16931, TOTALS "/ram:TaxTotalAmount[@currencyID=" SETTLEMENT "/ram:InvoiceCurrencyCode]", nullptr,
      [](const CiiXml &x, xmlNodePtr n) {
          const auto total = CiiXml::parseDecimal(CiiXml::text(n));
-         return total && *total == cents(sumAt(x, nullptr, BREAKDOWN "/ram:CalculatedAmount"));
+         return total && *total == cents(x.sum(nullptr, BREAKDOWN "/ram:CalculatedAmount"));
      },
      "Invoice total VAT amount (BT-110) = Σ VAT category tax amount (BT-117)."},
     {"BR-CO-15", Fatal, En16931, DOC, R_TOTALS "/ram:GrandTotalAmount",
@@ -791,8 +685,8 @@ const Rule CoreRules[] = {
      "Invoice total amount with VAT (BT-112) = Invoice total amount without VAT (BT-109) + Invoice total VAT amount (BT-110)."},
     {"BR-CO-16", Fatal, En16931, TOTALS, "ram:DuePayableAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         const auto due = numberAt(x, n, "ram:DuePayableAmount");
-         const auto grand = numberAt(x, n, "ram:GrandTotalAmount");
+         const auto due = x.number(n, "ram:DuePayableAmount");
+         const auto grand = x.number(n, "ram:GrandTotalAmount");
          return due && grand && *due == *grand - amount(x, n, "ram:TotalPrepaidAmount") + amount(x, n, "ram:RoundingAmount");
      },
      "Amount due for payment (BT-115) = Invoice total amount with VAT (BT-112) - Paid amount (BT-113) + Rounding amount (BT-114)."},
@@ -803,10 +697,10 @@ const Rule CoreRules[] = {
     {"BR-CO-18", Fatal, En16931, DOC "[not(" R_SETTLEMENT "/ram:ApplicableTradeTax)]/" R_LINE, nullptr, never,
      "An Invoice shall at least have one VAT breakdown group (BG-23)."},
     {"BR-CO-19", Fatal, En16931, SETTLEMENT "/ram:BillingSpecifiedPeriod", "ram:StartDateTime",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:StartDateTime") || has(x, n, "ram:EndDateTime"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:StartDateTime") || x.exists(n, "ram:EndDateTime"); },
      "If Invoicing period (BG-14) is used, the Invoicing period start date (BT-73) or the Invoicing period end date (BT-74) shall be filled, or both."},
     {"BR-CO-20", Fatal, En16931, "//ram:SpecifiedLineTradeSettlement/ram:BillingSpecifiedPeriod", "ram:StartDateTime",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:StartDateTime") || has(x, n, "ram:EndDateTime"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:StartDateTime") || x.exists(n, "ram:EndDateTime"); },
      "If Invoice line period (BG-26) is used, the Invoice line period start date (BT-134) or the Invoice line period end date (BT-135) shall be filled, or both."},
     {"BR-CO-21", Fatal, En16931, ALLOWANCE, "ram:Reason", reasonGiven,
      "Each Document level allowance (BG-20) shall contain a Document level allowance reason (BT-97) or a Document level allowance reason code (BT-98), or both."},
@@ -819,11 +713,11 @@ const Rule CoreRules[] = {
     {"BR-CO-25", Information, Own, SETTLEMENT, "ram:SpecifiedTradePaymentTerms/ram:DueDateDateTime",
      [](const CiiXml &x, xmlNodePtr n) {
          return amount(x, n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:DuePayableAmount") <= 0 ||
-                has(x, n, "ram:SpecifiedTradePaymentTerms/ram:DueDateDateTime") || filledAt(x, n, "ram:SpecifiedTradePaymentTerms/ram:Description");
+                x.exists(n, "ram:SpecifiedTradePaymentTerms/ram:DueDateDateTime") || filledAt(x, n, "ram:SpecifiedTradePaymentTerms/ram:Description");
      },
      "In case the Amount due for payment (BT-115) is positive, either the Payment due date (BT-9) or the Payment terms (BT-20) shall be present."},
     {"BR-CO-26", Fatal, En16931, "//ram:SellerTradeParty", "ram:SpecifiedTaxRegistration/ram:ID",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:ID") || has(x, n, "ram:GlobalID") || has(x, n, "ram:SpecifiedLegalOrganization/ram:ID") || has(x, n, VAT_ID); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:ID") || x.exists(n, "ram:GlobalID") || x.exists(n, "ram:SpecifiedLegalOrganization/ram:ID") || x.exists(n, VAT_ID); },
      "In order for the buyer to automatically identify a supplier, the Seller identifier (BT-29), the Seller legal registration identifier (BT-30) and/or the Seller VAT identifier (BT-31) shall be present."},
 };
 
@@ -838,8 +732,8 @@ template <bool TaxCurrency> bool taxTotalInCents(const CiiXml &x, xmlNodePtr n)
 {
     const char *currency =
         TaxCurrency ? SETTLEMENT "/ram:TaxCurrencyCode" : SETTLEMENT "/ram:InvoiceCurrencyCode";
-    const QList<xmlNodePtr> totals = select(x, n, "ram:TaxTotalAmount");
-    if (totals.isEmpty() || (TaxCurrency && !has(x, nullptr, currency)))
+    const QList<xmlNodePtr> totals = x.nodes(n, "ram:TaxTotalAmount");
+    if (totals.isEmpty() || (TaxCurrency && !x.exists(nullptr, currency)))
         return true;
     const QStringList currencies = rawTexts(x, nullptr, currency);
     for (xmlNodePtr total : totals) {
@@ -904,7 +798,7 @@ const Rule DecimalsRules[] = {
 // BR-CL: codes from their lists (codelists.h). A code is normalised, a
 // MIME code compared as written.
 #define CODED_ATTRIBUTE(list, attribute)                                                           \
-    [](const CiiXml &x, xmlNodePtr n) { return inCodeList(list, valueAt(x, n, attribute)); }
+    [](const CiiXml &x, xmlNodePtr n) { return inCodeList(list, x.value(n, attribute)); }
 #define ICD_MESSAGE "MUST be coded using one of the ISO 6523 ICD list."
 
 const Rule CodeListRules[] = {
@@ -1136,14 +1030,14 @@ public:
         for (int k = 0; k < 3; ++k) {
             const Taxed &kind = *Kinds[k];
             m_taxes[k] = taxNodes(kind.taxes);
-            for (xmlNodePtr node : select(x, nullptr, kind.items)) {
+            for (xmlNodePtr node : x.nodes(nullptr, kind.items)) {
                 SummedItem item;
-                for (xmlNodePtr tax : select(x, node, kind.tax)) {
+                for (xmlNodePtr tax : x.nodes(node, kind.tax)) {
                     item.categories += taxNode(tax).categories;
-                    if (const auto rate = numberAt(x, tax, "ram:RateApplicablePercent"))
+                    if (const auto rate = x.number(tax, "ram:RateApplicablePercent"))
                         item.rates.append(*rate);
                 }
-                item.amount = sumAt(x, node, kind.amount);
+                item.amount = x.sum(node, kind.amount);
                 m_items[k].append(item);
             }
         }
@@ -1206,11 +1100,10 @@ public:
     // start or end of the invoicing period.
     void checkIntraCommunityDelivery(const KnownRule &rule, const QString &message)
     {
-        if (has(m_x, nullptr,
-                DELIVERY "/ram:ActualDeliverySupplyChainEvent/"
-                         "ram:OccurrenceDateTime/udt:DateTimeString") ||
-            has(m_x, nullptr, SETTLEMENT "/ram:BillingSpecifiedPeriod/ram:StartDateTime") ||
-            has(m_x, nullptr, SETTLEMENT "/ram:BillingSpecifiedPeriod/ram:EndDateTime"))
+        if (m_x.exists(nullptr, DELIVERY "/ram:ActualDeliverySupplyChainEvent/"
+                                         "ram:OccurrenceDateTime/udt:DateTimeString") ||
+            m_x.exists(nullptr, SETTLEMENT "/ram:BillingSpecifiedPeriod/ram:StartDateTime") ||
+            m_x.exists(nullptr, SETTLEMENT "/ram:BillingSpecifiedPeriod/ram:EndDateTime"))
             return;
         for (xmlNodePtr breakdown : breakdownsOf(IntraCommunity))
             add(rule, breakdown, nullptr, message);
@@ -1219,9 +1112,8 @@ public:
     // BR-IC-12: an intra-community supply gives the deliver-to country.
     void checkIntraCommunityCountry(const KnownRule &rule, const QString &message)
     {
-        if (has(m_x, nullptr,
-                DELIVERY "/ram:ShipToTradeParty/ram:PostalTradeAddress/"
-                         "ram:CountryID"))
+        if (m_x.exists(nullptr, DELIVERY "/ram:ShipToTradeParty/ram:PostalTradeAddress/"
+                                         "ram:CountryID"))
             return;
         for (xmlNodePtr breakdown : breakdownsOf(IntraCommunity))
             add(rule, breakdown, nullptr, message);
@@ -1276,29 +1168,29 @@ private:
         }
         const std::optional<std::vector<AnchoredContext>> &anchored = anchoredContext(context);
         if (!anchored)
-            return select(m_x, nullptr, context);
-        if (!m_indexed)
-            indexElements();
+            return m_x.nodes(nullptr, context);
         QList<xmlNodePtr> result;
         for (const AnchoredContext &part : *anchored) {
-            const auto found = m_elements.find(part.element);
-            if (found == m_elements.end())
-                continue;
-            for (xmlNodePtr element : found->second) {
-                if (part.steps.empty())
-                    result += select(m_x, element, part.fromElement.constData());
-                else if (part.steps.front().matches(element))
-                    followSteps(element, part.steps, 1, QByteArray(), result);
+            for (xmlNodePtr element : elements(part.element)) {
+                if (!part.first)
+                    result += m_x.nodes(element, part.fromElement.constData());
+                else if (part.first->matches(element))
+                    result += part.rest.isEmpty() ? QList<xmlNodePtr>{element}
+                                                  : m_x.nodes(element, part.rest.constData());
             }
         }
         return result;
     }
 
     // Every element in document order, and those of the CII namespaces by
-    // their qualified name.
+    // their namespace and name.
     void indexElements()
     {
+        if (!m_x.root()->doc->dict)
+            throw CheckError(QStringLiteral("The document was read without a name dictionary."));
         m_indexed = true;
+        const xmlNs *lastNs = nullptr;
+        int lastIndex = -1;
         std::vector<xmlNodePtr> pending = {m_x.root()};
         while (!pending.empty()) {
             const xmlNodePtr node = pending.back();
@@ -1308,13 +1200,51 @@ private:
                 if (child->type == XML_ELEMENT_NODE)
                     pending.push_back(child);
             }
-            for (const cii::Namespace &ns : cii::Namespaces) {
-                if (node->ns && xmlStrEqual(node->ns->href, BAD_CAST ns.uri))
-                    m_elements[std::string(ns.prefix) + ':' +
-                               reinterpret_cast<const char *>(node->name)]
-                        .push_back(node);
+            if (!node->ns)
+                continue;
+            if (node->ns != lastNs) {
+                lastNs = node->ns;
+                lastIndex = namespaceIndex(reinterpret_cast<const char *>(node->ns->href));
             }
+            if (lastIndex >= 0)
+                m_elements[{lastIndex, node->name}].push_back(node);
         }
+    }
+
+    // The index of the namespace in cii::Namespaces, -1 for another.
+    static int namespaceIndex(std::string_view uri)
+    {
+        for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
+            if (uri == cii::Namespaces[i].uri)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // The name as the document's dictionary holds it, which the parser took
+    // every element's name from, so that names compare as pointers; nullptr
+    // for a name no element has.
+    const xmlChar *interned(const xmlChar *name) const
+    {
+        return xmlDictExists(m_x.root()->doc->dict, name, -1);
+    }
+
+    // The elements of the qualified name ("ram:ID"), in document order.
+    const std::vector<xmlNodePtr> &elements(std::string_view name)
+    {
+        static const std::vector<xmlNodePtr> none;
+        if (!m_indexed)
+            indexElements();
+        const std::size_t colon = name.find(':');
+        const auto ns = std::find_if(
+            std::begin(cii::Namespaces), std::end(cii::Namespaces),
+            [&](const cii::Namespace &n) { return name.substr(0, colon) == n.prefix; });
+        if (colon == std::string_view::npos || ns == std::end(cii::Namespaces))
+            return none;
+        const std::string local(name.substr(colon + 1));
+        const xmlChar *key = interned(reinterpret_cast<const xmlChar *>(local.c_str()));
+        const auto found = m_elements.find({int(ns - std::begin(cii::Namespaces)), key});
+        return key && found != m_elements.end() ? found->second : none;
     }
 
     static inline const QString NotSubject = QStringLiteral("O");
@@ -1366,9 +1296,9 @@ private:
         const QList<xmlNodePtr> taxes = taxesOf(k, c);
         if (taxes.isEmpty())
             return;
-        const bool seller = has(m_x, nullptr, c.seller);
+        const bool seller = m_x.exists(nullptr, c.seller);
         const bool holds =
-            c.forbidden ? !seller : seller && (!c.buyer || has(m_x, nullptr, c.buyer));
+            c.forbidden ? !seller : seller && (!c.buyer || m_x.exists(nullptr, c.buyer));
         if (holds)
             return;
         for (xmlNodePtr tax : taxes) {
@@ -1408,13 +1338,13 @@ private:
     bool basisHolds(const VatCategory &c, xmlNodePtr breakdown) const
     {
         const QString code = QLatin1String(c.code);
-        const std::optional<Decimal> basis = numberAt(m_x, breakdown, "ram:BasisAmount");
+        const std::optional<Decimal> basis = m_x.number(breakdown, "ram:BasisAmount");
         const auto expected = [&](const std::optional<Decimal> &rate) -> Decimal {
             return sumOf(0, code, rate) + sumOf(2, code, rate) - sumOf(1, code, rate);
         };
         switch (c.basis) {
         case Basis::PerRate:
-            for (xmlNodePtr rate : select(m_x, breakdown, "ram:RateApplicablePercent")) {
+            for (xmlNodePtr rate : m_x.nodes(breakdown, "ram:RateApplicablePercent")) {
                 const auto value = CiiXml::parseDecimal(CiiXml::text(rate));
                 if (value && !(basis && *basis == expected(value)))
                     return false;
@@ -1451,11 +1381,11 @@ private:
 
     bool taxHolds(const VatCategory &c, xmlNodePtr breakdown) const
     {
-        const std::optional<Decimal> tax = numberAt(m_x, breakdown, "ram:CalculatedAmount");
+        const std::optional<Decimal> tax = m_x.number(breakdown, "ram:CalculatedAmount");
         switch (c.tax) {
         case Tax::FromRate: {
-            const auto basis = numberAt(m_x, breakdown, "ram:BasisAmount");
-            const auto rate = numberAt(m_x, breakdown, "ram:RateApplicablePercent");
+            const auto basis = m_x.number(breakdown, "ram:BasisAmount");
+            const auto rate = m_x.number(breakdown, "ram:RateApplicablePercent");
             if (!tax || !basis || !rate)
                 return false;
             const Decimal expected(xpathRound(abs(*basis) * *rate) / 100);
@@ -1490,8 +1420,8 @@ private:
     void checkExemptionsOf(const VatCategory &c, const KnownRule &rule)
     {
         for (xmlNodePtr breakdown : breakdownsOf(c)) {
-            const bool exempted = has(m_x, breakdown, "ram:ExemptionReason") ||
-                                  has(m_x, breakdown, "ram:ExemptionReasonCode");
+            const bool exempted = m_x.exists(breakdown, "ram:ExemptionReason") ||
+                                  m_x.exists(breakdown, "ram:ExemptionReasonCode");
             if (exempted != (c.exemption == Exemption::Required))
                 add(rule, breakdown, "ram:ExemptionReason",
                     c.exemption == Exemption::Required
@@ -1573,19 +1503,9 @@ private:
         return result;
     }
 
-    // The elements of the qualified name, in document order.
-    const std::vector<xmlNodePtr> &elements(const char *name)
-    {
-        static const std::vector<xmlNodePtr> none;
-        if (!m_indexed)
-            indexElements();
-        const auto found = m_elements.find(name);
-        return found == m_elements.end() ? none : found->second;
-    }
-
     bool rateHolds(Rate rule, xmlNodePtr tax) const
     {
-        const QList<xmlNodePtr> rates = select(m_x, tax, "ram:RateApplicablePercent");
+        const QList<xmlNodePtr> rates = m_x.nodes(tax, "ram:RateApplicablePercent");
         if (rule == Rate::None)
             return rates.isEmpty();
         for (xmlNodePtr node : rates) {
@@ -1626,7 +1546,18 @@ private:
     // Filled the first time a context asks, in document order.
     bool m_indexed = false;
     QList<xmlNodePtr> m_everyElement;
-    std::unordered_map<std::string, std::vector<xmlNodePtr>> m_elements;
+    struct ElementKey {
+        int ns; // an index into cii::Namespaces
+        const xmlChar *name;
+        bool operator==(const ElementKey &) const = default;
+    };
+    struct ElementKeyHash {
+        std::size_t operator()(const ElementKey &key) const
+        {
+            return std::hash<const void *>()(key.name) ^ std::size_t(key.ns);
+        }
+    };
+    std::unordered_map<ElementKey, std::vector<xmlNodePtr>, ElementKeyHash> m_elements;
     QList<TaxNode> m_taxes[3];
     QList<SummedItem> m_items[3];
     // Every breakdown, line tax and allowance or charge tax, as rule 01
@@ -1703,13 +1634,13 @@ bool usesTaxedCategory(const CiiXml &x)
         QStringLiteral("S"), QStringLiteral("Z"), QStringLiteral("E"), QStringLiteral("AE"),
         QStringLiteral("K"), QStringLiteral("G"), QStringLiteral("L"), QStringLiteral("M")};
     const auto anyTaxed = [&](const char *codes) {
-        const QStringList found = rawTexts(x, nullptr, codes);
+        const QList<xmlNodePtr> found = x.nodes(nullptr, codes);
         return std::any_of(found.begin(), found.end(),
-                           [](const QString &code) { return taxed.contains(code); });
+                           [](xmlNodePtr code) { return taxed.contains(rawText(code)); });
     };
-    return (has(x, nullptr, LINE_SETTLEMENT "/ram:ApplicableTradeTax/ram:TypeCode[.='VAT']") &&
+    return (x.exists(nullptr, LINE_SETTLEMENT "/ram:ApplicableTradeTax/ram:TypeCode[.='VAT']") &&
             anyTaxed(LINE_SETTLEMENT "/ram:ApplicableTradeTax/ram:CategoryCode")) ||
-           (has(x, nullptr, SETTLEMENT "/" ALLOWANCE_CHARGE "/ram:CategoryTradeTax[.='VAT']") &&
+           (x.exists(nullptr, SETTLEMENT "/" ALLOWANCE_CHARGE "/ram:CategoryTradeTax[.='VAT']") &&
             anyTaxed(SETTLEMENT "/" ALLOWANCE_CHARGE "/ram:CategoryTradeTax/ram:CategoryCode"));
 }
 
@@ -1723,7 +1654,7 @@ bool usesTaxedCategory(const CiiXml &x)
 // Required: 1 for the creditor, 2 for the debited account.
 template <int Required> bool directDebitComplete(const CiiXml &x, xmlNodePtr n)
 {
-    const bool given[] = {has(x, n, MANDATE), has(x, n, CREDITOR), has(x, n, DEBITED)};
+    const bool given[] = {x.exists(n, MANDATE), x.exists(n, CREDITOR), x.exists(n, DEBITED)};
     const bool another = given[0] || given[3 - Required];
     return !(given[0] || given[1] || given[2]) || (given[Required] && another);
 }
@@ -1732,8 +1663,8 @@ template <int Required> bool directDebitComplete(const CiiXml &x, xmlNodePtr n)
 // forbid it: a mandate, a creditor or a debited IBAN anywhere.
 bool debitGiven(const CiiXml &x, xmlNodePtr n)
 {
-    return has(x, nullptr, DOC "/" MANDATE) || has(x, nullptr, DOC "/" CREDITOR) ||
-           has(x, n, "ram:PayerPartyDebtorFinancialAccount/ram:IBANID");
+    return x.exists(nullptr, DOC "/" MANDATE) || x.exists(nullptr, DOC "/" CREDITOR) ||
+           x.exists(n, "ram:PayerPartyDebtorFinancialAccount/ram:IBANID");
 }
 
 #define MEANS_OF(condition) PAYMENT_MEANS "[" condition "]"
@@ -1742,11 +1673,11 @@ bool debitGiven(const CiiXml &x, xmlNodePtr n)
 const Rule XRechnungRules[] = {
     {"BR-DE-1", Fatal, XRechnung, DOC, R_SETTLEMENT "/ram:SpecifiedTradeSettlementPaymentMeans",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, R_SETTLEMENT "/ram:SpecifiedTradeSettlementPaymentMeans");
+         return x.exists(n, R_SETTLEMENT "/ram:SpecifiedTradeSettlementPaymentMeans");
      },
      "Eine Rechnung (INVOICE) muss Angaben zu \"PAYMENT INSTRUCTIONS\" (BG-16) enthalten."},
     {"BR-DE-2", Fatal, XRechnung, SELLER, "ram:DefinedTradeContact",
-     [](const CiiXml &x, xmlNodePtr n) { return has(x, n, "ram:DefinedTradeContact"); },
+     [](const CiiXml &x, xmlNodePtr n) { return x.exists(n, "ram:DefinedTradeContact"); },
      "Die Gruppe \"SELLER CONTACT\" (BG-6) muss übermittelt werden."},
     {"BR-DE-3", Fatal, XRechnung, SELLER "/ram:PostalTradeAddress", "ram:CityName",
      [](const CiiXml &x, xmlNodePtr n) { return filledAt(x, n, "ram:CityName"); },
@@ -1797,10 +1728,10 @@ const Rule XRechnungRules[] = {
     {"BR-DE-16", Fatal, XRechnung, DOC, R_SELLER "/ram:SpecifiedTaxRegistration/ram:ID",
      [](const CiiXml &x, xmlNodePtr n) {
          return !usesTaxedCategory(x) ||
-                has(x, n,
-                    R_SELLER "/ram:SpecifiedTaxRegistration/ram:ID[normalize-space(@schemeID)"
-                             "='VA' or normalize-space(@schemeID)='FC'][normalize-space()]") ||
-                has(x, n, R_TAX_REPRESENTATIVE);
+                x.exists(n,
+                         R_SELLER "/ram:SpecifiedTaxRegistration/ram:ID[normalize-space(@schemeID)"
+                                  "='VA' or normalize-space(@schemeID)='FC'][normalize-space()]") ||
+                x.exists(n, R_TAX_REPRESENTATIVE);
      },
      "Wenn in einer Rechnung die Steuercodes S, Z, E, AE, K, G, L oder M verwendet werden, muss "
      "mindestens eines der Elemente \"Seller VAT identifier\" (BT-31), \"Seller tax registration "
@@ -1810,7 +1741,7 @@ const Rule XRechnungRules[] = {
          return QStringList({QStringLiteral("326"), QStringLiteral("380"), QStringLiteral("384"),
                              QStringLiteral("389"), QStringLiteral("381"), QStringLiteral("875"),
                              QStringLiteral("876"), QStringLiteral("877")})
-             .contains(valueAt(x, n, "rsm:ExchangedDocument/ram:TypeCode"));
+             .contains(x.value(n, "rsm:ExchangedDocument/ram:TypeCode"));
      },
      "Mit dem Element \"Invoice type code\" (BT-3) sollen ausschließlich folgende Codes aus der "
      "Codeliste UNTDID 1001 übermittelt werden: 326 (Partial invoice), 380 (Commercial invoice), "
@@ -1826,7 +1757,7 @@ const Rule XRechnungRules[] = {
     {"BR-DE-19", Warning, XRechnung, MEANS_OF(TYPED("30") " or " TYPED("58")),
      "ram:PayeePartyCreditorFinancialAccount/ram:IBANID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return valueAt(x, n, "ram:TypeCode") != u"58" || ibanGiven<false>(x, n);
+         return x.value(n, "ram:TypeCode") != u"58" || ibanGiven<false>(x, n);
      },
      "\"Payment account identifier\" (BT-84) soll eine korrekte IBAN enthalten, wenn in \"Payment "
      "means type code\" (BT-81) mit dem Code 58 SEPA als Zahlungsmittel gefordert wird."},
@@ -1846,36 +1777,36 @@ const Rule XRechnungRules[] = {
      "XRechnung entsprechen."},
     {"BR-DE-22", Fatal, XRechnung, DOC, nullptr,
      [](const CiiXml &x, xmlNodePtr) {
-         return !has(x, nullptr,
-                     "//ram:AdditionalReferencedDocument[ram:AttachmentBinaryObject/"
-                     "@filename = preceding-sibling::ram:AdditionalReferencedDocument/"
-                     "ram:AttachmentBinaryObject/@filename]");
+         return !x.exists(nullptr,
+                          "//ram:AdditionalReferencedDocument[ram:AttachmentBinaryObject/"
+                          "@filename = preceding-sibling::ram:AdditionalReferencedDocument/"
+                          "ram:AttachmentBinaryObject/@filename]");
      },
      "Not all filename attributes of the embeddedDocumentBinaryObject elements are unique"},
     {"BR-DE-23-a", Fatal, XRechnung, MEANS_OF(TYPED("30") " or " TYPED("58")),
      "ram:PayeePartyCreditorFinancialAccount",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "ram:PayeePartyCreditorFinancialAccount");
+         return x.exists(n, "ram:PayeePartyCreditorFinancialAccount");
      },
      "Wenn BT-81 \"Payment means type code\" einen Schlüssel für Überweisungen enthält (30, 58), "
      "muss BG-17 \"CREDIT TRANSFER\" übermittelt werden."},
     {"BR-DE-23-b", Fatal, XRechnung, MEANS_OF(TYPED("30") " or " TYPED("58")), nullptr,
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:ApplicableTradeSettlementFinancialCard") && !debitGiven(x, n);
+         return !x.exists(n, "ram:ApplicableTradeSettlementFinancialCard") && !debitGiven(x, n);
      },
      "Wenn BT-81 \"Payment means type code\" einen Schlüssel für Überweisungen enthält (30, 58), "
      "dürfen BG-18 und BG-19 nicht übermittelt werden."},
     {"BR-DE-24-a", Fatal, XRechnung, MEANS_OF(TYPED("48") " or " TYPED("54") " or " TYPED("55")),
      "ram:ApplicableTradeSettlementFinancialCard",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "ram:ApplicableTradeSettlementFinancialCard");
+         return x.exists(n, "ram:ApplicableTradeSettlementFinancialCard");
      },
      "Wenn BT-81 \"Payment means type code\" einen Schlüssel für Kartenzahlungen enthält (48, 54, "
      "55), muss genau BG-18 \"PAYMENT CARD INFORMATION\" übermittelt werden."},
     {"BR-DE-24-b", Fatal, XRechnung, MEANS_OF(TYPED("48") " or " TYPED("54") " or " TYPED("55")),
      nullptr,
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:PayeePartyCreditorFinancialAccount") && !debitGiven(x, n);
+         return !x.exists(n, "ram:PayeePartyCreditorFinancialAccount") && !debitGiven(x, n);
      },
      "Wenn BT-81 \"Payment means type code\" einen Schlüssel für Kartenzahlungen enthält (48, 54, "
      "55), dürfen BG-17 und BG-19 nicht übermittelt werden."},
@@ -1885,17 +1816,17 @@ const Rule XRechnungRules[] = {
      "genau BG-19 \"DIRECT DEBIT\" übermittelt werden."},
     {"BR-DE-25-b", Fatal, XRechnung, MEANS_OF(TYPED("59")), nullptr,
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:PayeePartyCreditorFinancialAccount") &&
-                !has(x, n, "ram:PayeeSpecifiedCreditorFinancialInstitution") &&
-                !has(x, n, "ram:PayerSpecifiedDebtorFinancialInstitution") &&
-                !has(x, n, "ram:ApplicableTradeSettlementFinancialCard");
+         return !x.exists(n, "ram:PayeePartyCreditorFinancialAccount") &&
+                !x.exists(n, "ram:PayeeSpecifiedCreditorFinancialInstitution") &&
+                !x.exists(n, "ram:PayerSpecifiedDebtorFinancialInstitution") &&
+                !x.exists(n, "ram:ApplicableTradeSettlementFinancialCard");
      },
      "Wenn BT-81 \"Payment means type code\" einen Schlüssel für Lastschriften enthält (59), "
      "dürfen BG-17 und BG-18 nicht übermittelt werden."},
     {"BR-DE-26", Warning, XRechnung, DOC, R_SETTLEMENT "/ram:InvoiceReferencedDocument",
      [](const CiiXml &x, xmlNodePtr n) {
-         return valueAt(x, n, "rsm:ExchangedDocument/ram:TypeCode") != u"384" ||
-                has(x, n, R_SETTLEMENT "/ram:InvoiceReferencedDocument");
+         return x.value(n, "rsm:ExchangedDocument/ram:TypeCode") != u"384" ||
+                x.exists(n, R_SETTLEMENT "/ram:InvoiceReferencedDocument");
      },
      "Wenn im Element Invoice type code (BT-3) der Code 384 (Corrected invoice) übergeben wird, "
      "soll PRECEDING INVOICE REFERENCE BG-3 mind. einmal vorhanden sein."},
@@ -1926,13 +1857,11 @@ const Rule XRechnungRules[] = {
     {"BR-DE-TMP-32", Information, XRechnung, TRANSACTION,
      "ram:ApplicableHeaderTradeDelivery/ram:ActualDeliverySupplyChainEvent",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n,
-                    "ram:ApplicableHeaderTradeDelivery/ram:ActualDeliverySupplyChainEvent/"
-                    "ram:OccurrenceDateTime") ||
-                has(x, n, "ram:ApplicableHeaderTradeSettlement/ram:BillingSpecifiedPeriod") ||
-                !has(x, n,
-                     "ram:IncludedSupplyChainTradeLineItem[not(ram:SpecifiedLineTrade"
-                     "Settlement/ram:BillingSpecifiedPeriod)]");
+         return x.exists(n, "ram:ApplicableHeaderTradeDelivery/ram:ActualDeliverySupplyChainEvent/"
+                            "ram:OccurrenceDateTime") ||
+                x.exists(n, "ram:ApplicableHeaderTradeSettlement/ram:BillingSpecifiedPeriod") ||
+                !x.exists(n, "ram:IncludedSupplyChainTradeLineItem[not(ram:SpecifiedLineTrade"
+                             "Settlement/ram:BillingSpecifiedPeriod)]");
      },
      "Eine Rechnung sollte zur Angabe des Liefer-/Leistungsdatums entweder BT-72 \"Actual delivery "
      "date\", BG-14 \"Invoicing period\" oder in jeder Rechnungsposition BG-26 \"Invoice line "
@@ -1952,15 +1881,13 @@ const Rule XRechnungRules[] = {
              "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/ram:BasisQuantity";
          const char *net =
              "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:BasisQuantity";
-         if (!has(x, n, gross) || !has(x, n, net))
+         if (!x.exists(n, gross) || !x.exists(n, net))
              return true;
          return anySame(x, n, gross, net) &&
-                (!has(x, n,
-                      "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/"
-                      "ram:BasisQuantity/@unitCode") ||
-                 !has(x, n,
-                      "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/"
-                      "ram:BasisQuantity/@unitCode") ||
+                (!x.exists(n, "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/"
+                              "ram:BasisQuantity/@unitCode") ||
+                 !x.exists(n, "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/"
+                              "ram:BasisQuantity/@unitCode") ||
                  anySame(x, n,
                          "ram:SpecifiedLineTradeAgreement/ram:GrossPriceProductTradePrice/"
                          "ram:BasisQuantity/@unitCode",
@@ -1980,7 +1907,7 @@ bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
 {
     // The first node's number (zero for no decimal), otherwise for none.
     const auto numberOr = [&](const char *xpath, const Decimal &otherwise) -> Decimal {
-        return has(x, line, xpath) ? amount(x, line, xpath) : otherwise;
+        return x.exists(line, xpath) ? amount(x, line, xpath) : otherwise;
     };
     Decimal base = numberOr(
         "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:BasisQuantity", {});
@@ -1993,11 +1920,11 @@ bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
     // Allowances (0) and charges (1), each summed where there is one.
     std::optional<Decimal> sums[2];
     for (xmlNodePtr item :
-         select(x, line, "ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge")) {
-        const QString indicator = valueAt(x, item, "ram:ChargeIndicator/udt:Indicator");
+         x.nodes(line, "ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge")) {
+        const QString indicator = x.value(item, "ram:ChargeIndicator/udt:Indicator");
         if (indicator == u"true" || indicator == u"false") {
             std::optional<Decimal> &sum = sums[indicator == u"true" ? 1 : 0];
-            sum = sum.value_or(Decimal()) + sumAt(x, item, "ram:ActualAmount");
+            sum = sum.value_or(Decimal()) + x.sum(item, "ram:ActualAmount");
         }
     }
     const Decimal expected =
@@ -2014,19 +1941,19 @@ bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
 // the base times the percentage, within the slack.
 bool allowanceMatchesPercentage(const CiiXml &x, xmlNodePtr n)
 {
-    const auto basis = numberAt(x, n, "ram:BasisAmount");
-    const auto percent = numberAt(x, n, "ram:CalculationPercent");
-    if (!has(x, n, "ram:BasisAmount") || !has(x, n, "ram:CalculationPercent"))
+    const auto basis = x.number(n, "ram:BasisAmount");
+    const auto percent = x.number(n, "ram:CalculationPercent");
+    if (!x.exists(n, "ram:BasisAmount") || !x.exists(n, "ram:CalculationPercent"))
         return true;
     return basis && percent &&
-           withinSlack(x,
-                       has(x, n, "ram:ActualAmount") ? amount(x, n, "ram:ActualAmount") : Decimal(),
-                       *basis * *percent / 100);
+           withinSlack(
+               x, x.exists(n, "ram:ActualAmount") ? amount(x, n, "ram:ActualAmount") : Decimal(),
+               *basis * *percent / 100);
 }
 
 bool indicatorIsWord(const CiiXml &x, xmlNodePtr n)
 {
-    const QString indicator = valueAt(x, n, "ram:ChargeIndicator/udt:Indicator");
+    const QString indicator = x.value(n, "ram:ChargeIndicator/udt:Indicator");
     return indicator == u"true" || indicator == u"false";
 }
 
@@ -2037,8 +1964,8 @@ bool taxTotalsAgreeInSign(const CiiXml &x, xmlNodePtr n)
     const auto totalsIn = [&](const char *currency) {
         QList<Decimal> totals;
         const QStringList codes = rawTexts(x, nullptr, currency);
-        for (xmlNodePtr total : select(
-                 x, n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount")) {
+        for (xmlNodePtr total :
+             x.nodes(n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount")) {
             const QStringList ids = rawTexts(x, total, "@currencyID");
             const auto value = CiiXml::parseDecimal(CiiXml::text(total));
             if (!ids.isEmpty() && codes.contains(ids.first()) && value)
@@ -2052,7 +1979,7 @@ bool taxTotalsAgreeInSign(const CiiXml &x, xmlNodePtr n)
         return std::any_of(values.begin(), values.end(),
                            [negative](const Decimal &value) { return (value < 0) == negative; });
     };
-    if (!has(x, nullptr, SETTLEMENT "/ram:TaxCurrencyCode") || invoice.isEmpty())
+    if (!x.exists(nullptr, SETTLEMENT "/ram:TaxCurrencyCode") || invoice.isEmpty())
         return true;
     return (any(tax, true) && any(invoice, true)) || (any(tax, false) && any(invoice, false));
 }
@@ -2062,14 +1989,14 @@ const Rule PeppolRules[] = {
     {"PEPPOL-EN16931-R001", Fatal, XRechnung, "//rsm:ExchangedDocumentContext",
      "ram:BusinessProcessSpecifiedDocumentContextParameter/ram:ID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "ram:BusinessProcessSpecifiedDocumentContextParameter/ram:ID");
+         return x.exists(n, "ram:BusinessProcessSpecifiedDocumentContextParameter/ram:ID");
      },
      "Business process MUST be provided."},
     {"PEPPOL-EN16931-R005", Fatal, XRechnung, "//ram:ApplicableHeaderTradeSettlement",
      "ram:TaxCurrencyCode",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:TaxCurrencyCode") ||
-                valueAt(x, n, "ram:TaxCurrencyCode") != valueAt(x, n, "ram:InvoiceCurrencyCode");
+         return !x.exists(n, "ram:TaxCurrencyCode") ||
+                x.value(n, "ram:TaxCurrencyCode") != x.value(n, "ram:InvoiceCurrencyCode");
      },
      "VAT accounting currency code MUST be different from invoice currency code when provided."},
     {"PEPPOL-EN16931-R008", Fatal, XRechnung, EveryElement, nullptr, notEmpty,
@@ -2077,13 +2004,13 @@ const Rule PeppolRules[] = {
     {"PEPPOL-EN16931-R010", Fatal, XRechnung, "//ram:BuyerTradeParty",
      "ram:URIUniversalCommunication/ram:URIID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "ram:URIUniversalCommunication/ram:URIID");
+         return x.exists(n, "ram:URIUniversalCommunication/ram:URIID");
      },
      "Buyer electronic address MUST be provided"},
     {"PEPPOL-EN16931-R020", Fatal, XRechnung, "//ram:SellerTradeParty",
      "ram:URIUniversalCommunication/ram:URIID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "ram:URIUniversalCommunication/ram:URIID");
+         return x.exists(n, "ram:URIUniversalCommunication/ram:URIID");
      },
      "Seller electronic address MUST be provided"},
     {"PEPPOL-EN16931-R040", Fatal, XRechnung,
@@ -2115,7 +2042,7 @@ const Rule PeppolRules[] = {
      "ram:GrossPriceProductTradePrice",
      "ram:AppliedTradeAllowanceCharge/ram:ChargeIndicator",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:AppliedTradeAllowanceCharge/ram:ActualAmount") ||
+         return !x.exists(n, "ram:AppliedTradeAllowanceCharge/ram:ActualAmount") ||
                 rawTexts(x, n, "ram:AppliedTradeAllowanceCharge/ram:ChargeIndicator/udt:Indicator")
                     .contains(QStringLiteral("false"));
      },
@@ -2125,10 +2052,10 @@ const Rule PeppolRules[] = {
      "ram:GrossPriceProductTradePrice",
      "../ram:NetPriceProductTradePrice/ram:ChargeAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         if (!has(x, n, "ram:ChargeAmount"))
+         if (!x.exists(n, "ram:ChargeAmount"))
              return true;
-         const auto net = numberAt(x, n, "../ram:NetPriceProductTradePrice/ram:ChargeAmount");
-         const auto gross = numberAt(x, n, "ram:ChargeAmount");
+         const auto net = x.number(n, "../ram:NetPriceProductTradePrice/ram:ChargeAmount");
+         const auto gross = x.number(n, "ram:ChargeAmount");
          return net && gross &&
                 *net ==
                     *gross - amount(x, n, "ram:AppliedTradeAllowanceCharge/ram:ActualAmount[1]");
@@ -2137,9 +2064,8 @@ const Rule PeppolRules[] = {
     {"PEPPOL-EN16931-R053", Fatal, XRechnung, "//ram:ApplicableHeaderTradeSettlement",
      "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         return select(x, n,
-                       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
-                       "[@currencyID=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
+         return x.nodes(n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
+                           "[@currencyID=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
                     .size() <= 1;
      },
      "No more than one tax total amount must be provided where currency id equals document "
@@ -2147,10 +2073,9 @@ const Rule PeppolRules[] = {
     {"PEPPOL-EN16931-R054", Fatal, XRechnung, "//ram:ApplicableHeaderTradeSettlement",
      "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount",
      [](const CiiXml &x, xmlNodePtr n) {
-         return select(x, n,
-                       "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
-                       "[@currencyID!=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
-                    .size() == (has(x, n, "ram:TaxCurrencyCode") ? 1 : 0);
+         return x.nodes(n, "ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount"
+                           "[@currencyID!=" SETTLEMENT "/ram:InvoiceCurrencyCode]")
+                    .size() == (x.exists(n, "ram:TaxCurrencyCode") ? 1 : 0);
      },
      "Only one tax total amount must be provided where currency id equals tax currency code, if "
      "tax currency code (BT-6) is provided."},
@@ -2162,16 +2087,15 @@ const Rule PeppolRules[] = {
      "//ram:SpecifiedTradeSettlementPaymentMeans[" TYPED("49") " or " TYPED("59") "]",
      "../ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "../ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID");
+         return x.exists(n, "../ram:SpecifiedTradePaymentTerms/ram:DirectDebitMandateID");
      },
      "Mandate reference MUST be provided for direct debit."},
     {"PEPPOL-EN16931-R101", Fatal, XRechnung, "//ram:IncludedSupplyChainTradeLineItem",
      "ram:SpecifiedLineTradeSettlement/ram:AdditionalReferencedDocument",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:SpecifiedLineTradeSettlement/ram:AdditionalReferencedDocument") ||
-                has(x, n,
-                    "ram:SpecifiedLineTradeSettlement/ram:AdditionalReferencedDocument/"
-                    "ram:TypeCode[.='130']");
+         return !x.exists(n, "ram:SpecifiedLineTradeSettlement/ram:AdditionalReferencedDocument") ||
+                x.exists(n, "ram:SpecifiedLineTradeSettlement/ram:AdditionalReferencedDocument/"
+                            "ram:TypeCode[.='130']");
      },
      "Element Additional referenced document can only be used for Invoice line object."},
     {"PEPPOL-EN16931-R110", Fatal, XRechnung,
@@ -2217,8 +2141,8 @@ const Rule PeppolRules[] = {
     {"PEPPOL-EN16931-R121", Fatal, XRechnung,
      "//ram:NetPriceProductTradePrice | //ram:GrossPriceProductTradePrice", "ram:BasisQuantity",
      [](const CiiXml &x, xmlNodePtr n) {
-         const auto quantity = numberAt(x, n, "ram:BasisQuantity");
-         return !has(x, n, "ram:BasisQuantity") || (quantity && *quantity > 0);
+         const auto quantity = x.number(n, "ram:BasisQuantity");
+         return !x.exists(n, "ram:BasisQuantity") || (quantity && *quantity > 0);
      },
      "Base quantity MUST be a positive number above zero."},
     {"PEPPOL-EN16931-R130", Fatal, XRechnung,
@@ -2236,7 +2160,7 @@ const Rule PeppolRules[] = {
 // it. A scheme identifier is looked up as the rule set does, in a list where
 // the empty one is found.
 #define EXTENSION_SCHEME(list)                                                                     \
-    [](const CiiXml &x, xmlNodePtr n) { return inCodeList(list, valueAt(x, n, "@schemeID")); }
+    [](const CiiXml &x, xmlNodePtr n) { return inCodeList(list, x.value(n, "@schemeID")); }
 
 const Rule ExtensionRules[] = {
     {"BR-DEX-01", Fatal, XRechnung, EXTENSION_DOC "//ram:AttachmentBinaryObject", "@mimeCode",
@@ -2287,24 +2211,23 @@ const Rule CvdRules[] = {
     {"BR-DE-CVD-01", Fatal, XRechnung, CVD_DOC "/" R_AGREEMENT,
      "ram:ContractReferencedDocument/ram:IssuerAssignedID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n, "ram:ContractReferencedDocument/ram:IssuerAssignedID[normalize-space()]");
+         return x.exists(n,
+                         "ram:ContractReferencedDocument/ram:IssuerAssignedID[normalize-space()]");
      },
      "Das Element \"Contract reference\" (BT-12) muss übermittelt werden."},
     {"BR-DE-CVD-02", Fatal, XRechnung, CVD_DOC "/" R_AGREEMENT,
      "ram:AdditionalReferencedDocument/ram:IssuerAssignedID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n,
-                    "ram:AdditionalReferencedDocument[normalize-space(ram:TypeCode)='50' "
-                    "and normalize-space(ram:IssuerAssignedID)]");
+         return x.exists(n, "ram:AdditionalReferencedDocument[normalize-space(ram:TypeCode)='50' "
+                            "and normalize-space(ram:IssuerAssignedID)]");
      },
      "Das Element \"Tender or lot reference\" (BT-17) muss übermittelt werden."},
     {"BR-DE-CVD-03", Fatal, XRechnung, CVD_DOC "/" R_TRANSACTION,
      "ram:IncludedSupplyChainTradeLineItem/ram:SpecifiedTradeProduct",
      [](const CiiXml &x, xmlNodePtr n) {
-         return has(x, n,
-                    "ram:IncludedSupplyChainTradeLineItem/ram:SpecifiedTradeProduct["
-                    "ram:DesignatedProductClassification/ram:ClassCode/@listID='CVD' and "
-                    "ram:ApplicableProductCharacteristic/ram:Description='cva']");
+         return x.exists(n, "ram:IncludedSupplyChainTradeLineItem/ram:SpecifiedTradeProduct["
+                            "ram:DesignatedProductClassification/ram:ClassCode/@listID='CVD' and "
+                            "ram:ApplicableProductCharacteristic/ram:Description='cva']");
      },
      "In einer Rechnung muss mindestens eine INVOICE LINE (BG-25) enthalten sein, in der der "
      "Scheme identifier von \"Item classification identifier\" (BT-158) den Wert 'CVD' und der "
@@ -2312,27 +2235,27 @@ const Rule CvdRules[] = {
     {"BR-DE-CVD-04", Fatal, XRechnung,
      CVD_PRODUCT "/ram:DesignatedProductClassification/ram:ClassCode", nullptr,
      [](const CiiXml &x, xmlNodePtr n) {
-         return valueAt(x, n, "@listID") != u"CVD" || coded<CodeList::CvdVehicle>(x, n);
+         return x.value(n, "@listID") != u"CVD" || coded<CodeList::CvdVehicle>(x, n);
      },
      "Ein \"Item classification identifier\" (BT-158) mit dem Scheme identifier 'CVD' muss einen "
      "Wert aus der Liste der zulässigen Fahrzeugkategorien enthalten."},
     {"BR-DE-CVD-05", Fatal, XRechnung, CVD_PRODUCT "/" CVA_ATTRIBUTE, "ram:Value",
      [](const CiiXml &x, xmlNodePtr n) {
-         return inCodeList(CodeList::CleanVehicle, valueAt(x, n, "ram:Value"));
+         return inCodeList(CodeList::CleanVehicle, x.value(n, "ram:Value"));
      },
      "Wenn innerhalb von ITEM ATTRIBUTES (BG-32) der \"Item attribute name\" (BT-160) den Wert "
      "'cva' hat, muss der \"Item attribute value\" (BT-161) einen der zulässigen Werte enthalten."},
     {"BR-DE-CVD-06-a", Fatal, XRechnung, CVD_PRODUCT, "ram:ApplicableProductCharacteristic",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, "ram:DesignatedProductClassification/ram:ClassCode[@listID='CVD']") ||
-                select(x, n, CVA_ATTRIBUTE).size() == 1;
+         return !x.exists(n, "ram:DesignatedProductClassification/ram:ClassCode[@listID='CVD']") ||
+                x.nodes(n, CVA_ATTRIBUTE).size() == 1;
      },
      "Wenn der Scheme identifier von \"Item classification identifier\" (BT-158) mit dem Wert "
      "'CVD' angegeben ist, muss in derselben Rechnungszeile genau ein \"Item attribute name\" "
      "(BT-160) mit dem Wert 'cva' vorhanden sein."},
     {"BR-DE-CVD-06-b", Fatal, XRechnung, CVD_PRODUCT, "ram:DesignatedProductClassification",
      [](const CiiXml &x, xmlNodePtr n) {
-         return !has(x, n, CVA_ATTRIBUTE) || select(x, n, CVD_CLASS).size() == 1;
+         return !x.exists(n, CVA_ATTRIBUTE) || x.nodes(n, CVD_CLASS).size() == 1;
      },
      "Wenn \"Item attribute name\" (BT-160) mit dem Wert 'cva' angegeben ist, muss in derselben "
      "Rechnungszeile genau ein \"Item classification identifier\" (BT-158) mit dem Scheme "
@@ -2340,7 +2263,7 @@ const Rule CvdRules[] = {
     {"BR-TMP-CVD-01", Fatal, XRechnung,
      CVD_PRODUCT "/ram:DesignatedProductClassification/ram:ClassCode", "@listID",
      [](const CiiXml &x, xmlNodePtr n) {
-         return inCodeList(CodeList::CvdItemType, valueAt(x, n, "@listID"));
+         return inCodeList(CodeList::CvdItemType, x.value(n, "@listID"));
      },
      "Das Bildungsschema für \"Item classification identifier\" (BT-158) ist aus der Codeliste "
      "UNTDID 7143 zu wählen."},
@@ -2364,7 +2287,7 @@ const Rule DateRules[] = {
      [](const CiiXml &x, xmlNodePtr n) {
          static const QRegularExpression digits(QStringLiteral("^[0-9]{8}$"));
          const QString text = CiiXml::text(n);
-         return valueAt(x, n, "@format") == u"102" && digits.match(text).hasMatch() &&
+         return x.value(n, "@format") == u"102" && digits.match(text).hasMatch() &&
                 QDate::fromString(text, QStringLiteral("yyyyMMdd")).isValid();
      },
      "A date MUST be formatted YYYYMMDD."},

@@ -6,6 +6,8 @@
 
 #include <libxml/xpathInternals.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -44,6 +46,7 @@ TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
     const xmlNodePtr root = xml->root();
     const xmlNodePtr settlement = libxml2Selects(
         root, "rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement")[0];
+    const xmlNodePtr tax = libxml2Selects(settlement, "ram:ApplicableTradeTax")[0];
 
     const struct {
         xmlNodePtr context;
@@ -79,6 +82,21 @@ TEST(CiiXmlPaths, selectWhatLibxml2SelectsInDocumentOrder)
         {settlement, "//ram:ApplicableTradeTax/ram:CategoryCode", 5},
         {settlement, "//ram:PostalTradeAddress/ram:CountryID", 2},
         {settlement, "ram:ApplicableTradeTax/ram:CategoryCode/@noSuchAttribute", 0},
+        // "[1]": the first that meets the predicates before it, of each parent.
+        {root,
+         "rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem[1]/"
+         "ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax/ram:CategoryCode",
+         1},
+        {settlement, "ram:ApplicableTradeTax[ram:CategoryCode='Z'][1]/ram:CategoryCode", 1},
+        {settlement, "ram:ApplicableTradeTax[1][ram:CategoryCode='Z']", 0},
+        {root, "//ram:ApplicableTradeTax[1]/ram:CategoryCode", 4},
+        {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode,'vat','VAT')='VAT']", 2},
+        {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode, 'AT', 'a') = 'Va']", 2},
+        {settlement, "ram:ApplicableTradeTax[translate(ram:TypeCode,'vat','VAT')='vat']", 0},
+        {tax, "../ram:InvoiceCurrencyCode", 1},
+        {settlement, "ram:ApplicableTradeTax/ram:TypeCode[.='VAT']", 2},
+        {settlement, "ram:ApplicableTradeTax/ram:CategoryCode[. = 'Z' or .='E']", 1},
+        {tax, "../ram:ApplicableTradeTax[ram:CategoryCode='Z']/ram:BasisAmount", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.xpath);
@@ -127,3 +145,36 @@ TEST(CiiXmlPaths, aWalkStopsAtTheOperationLimit)
 }
 
 } // namespace
+
+// xs:decimal's lexical form, exactly, also beyond the digits a long holds.
+TEST(CiiXmlDecimals, readTheLexicalFormExactly)
+{
+    const auto decimal = [](const char *digits, int exponent) {
+        return cii::decimalFromDigits(digits[0] == '-', digits + (digits[0] == '-'), exponent);
+    };
+    const struct {
+        const char *text;
+        std::optional<validator::Decimal> value;
+    } cases[] = {
+        {" 12.50\n", validator::Decimal(25, 2)},
+        {"-0.5", validator::Decimal(-1, 2)},
+        {"+3", validator::Decimal(3)},
+        {"1.", validator::Decimal(1)},
+        {".5", validator::Decimal(1, 2)},
+        {"123456789012345678", validator::Decimal(123456789012345678L)},
+        {"12345678901234567890.5", decimal("123456789012345678905", -1)},
+        {"-1234567890123456789012", decimal("-1234567890123456789012", 0)},
+        {"0000000000000000000001.000", validator::Decimal(1)},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CiiXml::parseDecimal(QString::fromUtf8(c.text)), c.value);
+    }
+}
