@@ -20,6 +20,10 @@ struct OutputServices {
     shell::Desktop &desktop;
     // Replaces the text of the status line; may be empty (nothing is shown).
     std::function<void(const QString &)> logStatus;
+    // Told the XML file once "Print ZUGFeRD" has written it and handed the
+    // print job to the PDF printer, before the flow's closing message; may
+    // be empty.
+    std::function<void(const QString &xmlFile)> zugferdPrinted;
 };
 
 // The open invoice workbook an output flow works on: the main window's own

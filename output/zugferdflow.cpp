@@ -34,8 +34,7 @@ void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
     try {
         // The folder is joined as it is: a doubled "/" names the same file.
         const QString attachFolder = shell::readRegistryString(
-            services.registry, shell::machineKeyPath(shell::AttachToolKey),
-            shell::AttachToolValue);
+            services.registry, shell::machineKeyPath(shell::AttachToolKey), shell::AttachToolValue);
         if (attachFolder.isEmpty() ||
             !QFileInfo(attachFolder + u'/' + shell::AttachToolValue).isFile()) {
             show(MessageKind::Information, AttachToolMissing);
@@ -64,6 +63,8 @@ void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
         if (!PrintToPdfPrinter(invoice.references.app.get(), invoice.references.workbook.get(),
                                services.dialogs))
             return;
+        if (services.zugferdPrinted)
+            services.zugferdPrinted(*fileName);
         show(MessageKind::Information,
              QStringLiteral("ZUGFeRD printing completed (file: ") + *fileName + u')');
     } catch (const std::exception &e) {

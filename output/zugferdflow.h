@@ -24,6 +24,7 @@ namespace output
 //   aborted." (error), stop;
 // - PrintToPdfPrinter; when it found no application or workbook (it said
 //   so), stop;
+// - services.zugferdPrinted is told the file;
 // - "ZUGFeRD printing completed (file: <file>)" (information).
 // Any error on the way ends the flow with "Error in ZUGFeRD_Drucken: " and
 // the error's message (error); a file already written stays.

@@ -15,10 +15,20 @@ RegistryFiles installedRegistryFiles(const QString &programDir)
     };
 }
 
-QString officeProfileRoot()
+QString dataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/PravexWorks/Quillmark/office");
+           QStringLiteral("/PravexWorks/Quillmark");
+}
+
+QString officeProfileRoot()
+{
+    return dataFolder() + QStringLiteral("/office");
+}
+
+QString attachLogFile()
+{
+    return dataFolder() + QStringLiteral("/attach.log");
 }
 
 } // namespace shell

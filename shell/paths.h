@@ -13,8 +13,15 @@ namespace shell
 // user's configuration folder.
 RegistryFiles installedRegistryFiles(const QString &programDir);
 
+// The user's data folder of the tool and its companion programs
+// (~/.local/share/PravexWorks/Quillmark with the XDG defaults).
+QString dataFolder();
+
 // Where the tool keeps the profiles of the spreadsheet application it starts,
 // apart from the user's own.
 QString officeProfileRoot();
+
+// The attach tool's watch mode log, in the data folder.
+QString attachLogFile();
 
 } // namespace shell

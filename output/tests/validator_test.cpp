@@ -98,10 +98,14 @@ protected:
 
     OutputServices context()
     {
-        return {m_files, m_dialogs, m_desktop, [this](const QString &text) {
+        return {m_files,
+                m_dialogs,
+                m_desktop,
+                [this](const QString &text) {
                     m_status.append(text);
                     m_events.append(QStringLiteral("status: ") + text);
-                }};
+                },
+                {}};
     }
 
     // Registers the folder as the validator's.
@@ -261,7 +265,7 @@ TEST_F(ValidatorCall, startsValidatorWithoutStatusLine)
     registerFolder(folder);
     const QString invoice = writeInvoice(QStringLiteral("factur-x_Rg-1.xml"));
 
-    RunValidator(invoice, OutputServices{m_files, m_dialogs, m_desktop, {}});
+    RunValidator(invoice, OutputServices{m_files, m_dialogs, m_desktop, {}, {}});
 
     EXPECT_EQ(m_events, QStringList{QStringLiteral("start: ") + folder +
                                     QStringLiteral("/PravexPdfValidator.exe")});

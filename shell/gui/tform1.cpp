@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "language.h"
+#include "paths.h"
 #include "placement.h"
 #include "settings.h"
 
@@ -136,6 +137,10 @@ void TForm1::createComponents()
     TimerExcelState->setInterval(2000);
     connect(TimerExcelState, &QTimer::timeout, this, &TForm1::TimerExcelStateTimer);
     TimerExcelState->start();
+
+    TimerHybrid = new QTimer(this);
+    TimerHybrid->setInterval(500);
+    connect(TimerHybrid, &QTimer::timeout, this, &TForm1::TimerHybridTimer);
 }
 
 void TForm1::LogStatus(const QString &text)
@@ -403,7 +408,13 @@ output::OpenInvoice TForm1::openInvoice()
 output::OutputServices TForm1::outputServices()
 {
     return {m_services.registry, m_services.dialogs, m_services.desktop,
-            [this](const QString &text) { LogStatus(text); }};
+            [this](const QString &text) { LogStatus(text); },
+            [this](const QString &xmlFile) {
+                m_hybridWait = output::WaitForHybrid(xmlFile, m_services.clock.now());
+                LogStatus(output::HybridStatusText(output::HybridState::Pending, m_hybridWait,
+                                                   attachLogFile()));
+                TimerHybrid->start();
+            }};
 }
 
 bool TForm1::IsExcelWindowOpen()
@@ -440,6 +451,15 @@ void TForm1::TimerExcelStateTimer()
     CleanupExcel();
     WorkbookOpened = false;
     LogStatus(QStringLiteral("Excel was closed. Connections were cleaned up."));
+}
+
+void TForm1::TimerHybridTimer()
+{
+    const output::HybridState state = output::HybridStateAt(m_hybridWait, m_services.clock.now());
+    if (state == output::HybridState::Pending)
+        return;
+    TimerHybrid->stop();
+    LogStatus(output::HybridStatusText(state, m_hybridWait, attachLogFile()));
 }
 
 void TForm1::showEvent(QShowEvent *event)

@@ -13,6 +13,7 @@
 
 #include <automation.h>
 #include <clipboard.h>
+#include <hybridnotice.h>
 #include <outputservices.h>
 
 #include <QFileDialog>
@@ -65,6 +66,9 @@ public:
     QFileDialog *OpenDialog1;
     QTimer *TimerExcelCheck;
     QTimer *TimerExcelState;
+    // Looks for the hybrid invoice after "Print ZUGFeRD" until it comes or
+    // output::HybridWaitSeconds have passed on the clock.
+    QTimer *TimerHybrid;
     TFormResizer FormResizer1;
 
     // The user's language ("de" or "en"), set in FormCreate; whether an
@@ -107,6 +111,9 @@ public:
     void ButtonXRechnungClick();
     void ExcelCheckTimer();
     void TimerExcelStateTimer();
+    // Puts the hybrid's state on the status line once it is ready or
+    // missing, and stops TimerHybrid then.
+    void TimerHybridTimer();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -131,6 +138,8 @@ private:
 
     FormServices m_services;
     bool m_destroyed = false;
+    // The hybrid invoice TimerHybrid looks for.
+    output::HybridWait m_hybridWait;
 };
 
 // Module state beside the window.

@@ -1,5 +1,6 @@
 #include "invoiceformfixture.h"
 
+#include <paths.h>
 #include <settings.h>
 #include <testfiles.h>
 
@@ -46,6 +47,11 @@ protected:
         return installDir + QStringLiteral("/einvoices/") + invoiceNumber + QStringLiteral(".xml");
     }
 
+    static QString hybridFile(const QString &xml)
+    {
+        return xml.chopped(4) + QStringLiteral(".pdf");
+    }
+
     QStringList einvoices() const
     {
         return QDir(installDir + QStringLiteral("/einvoices"))
@@ -77,7 +83,45 @@ TEST_F(ZugferdFlow, writesTheXmlFileAndPrintsBothSheetsToThePdfPrinter)
     EXPECT_TRUE(desktop.started.isEmpty());
     EXPECT_TRUE(desktop.openedFiles.isEmpty());
     EXPECT_TRUE(desktop.openedUrls.isEmpty());
-    EXPECT_TRUE(window.lblLog->text().isEmpty());
+    EXPECT_EQ(window.lblLog->text(), QStringLiteral("ZUGFeRD printed, XML: ") + file +
+                                         QStringLiteral("; hybrid invoice to come: ") +
+                                         hybridFile(file));
+    EXPECT_TRUE(window.TimerHybrid->isActive());
+}
+
+TEST_F(ZugferdFlow, theStatusLineSaysWhenTheHybridIsReadyOrThatNoneCame)
+{
+    const QString file = xmlFile(QStringLiteral("4711"));
+    const QString hybrid = hybridFile(file);
+    const QString noneCame = QStringLiteral("No hybrid invoice came within a minute for ") + file +
+                             QStringLiteral("; the attach tool's log: ") + shell::attachLogFile();
+    const QString ready = QStringLiteral("ZUGFeRD printed, hybrid invoice ready: ") + hybrid;
+    const struct {
+        const char *name;
+        bool hybridWritten;
+        qint64 secondsAfterPrint;
+        QString status; // empty: still the text of the print
+    } cases[] = {
+        {"hybrid written", true, 3, ready},
+        {"nothing yet", false, 59, {}},
+        {"nothing within a minute", false, 60, noneCame},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(hybrid);
+        QFile::remove(file);
+        clock.time = QDateTime(QDate(2026, 2, 5), QTime(9, 30));
+        shell::TForm1 &window = startWithInvoice(QStringLiteral("4711"));
+        window.ZUGFeRD_Drucken();
+        const QString printed = window.lblLog->text();
+        ASSERT_TRUE(printed.contains(hybrid)) << printed.toStdString();
+        if (c.hybridWritten)
+            testsupport::writeBytes(hybrid, "%PDF-1.7");
+        clock.time = clock.time.addSecs(c.secondsAfterPrint);
+        window.TimerHybridTimer();
+        EXPECT_EQ(window.lblLog->text(), c.status.isEmpty() ? printed : c.status);
+        EXPECT_EQ(window.TimerHybrid->isActive(), c.status.isEmpty());
+    }
 }
 
 TEST_F(ZugferdFlow, withoutTheAttachToolOnlyItsMessageAndDownloadPage)
@@ -192,6 +236,8 @@ TEST_F(ZugferdFlow, aPrintThatFailsIsAnErrorAndTheFileStays)
     EXPECT_TRUE(testsupport::readBytes(xmlFile(QStringLiteral("1"))).startsWith("<?xml"));
     EXPECT_TRUE(app->printJobs().isEmpty());
     EXPECT_EQ(app->printerName(), Former);
+    EXPECT_TRUE(window.lblLog->text().isEmpty());
+    EXPECT_FALSE(window.TimerHybrid->isActive());
 }
 
 TEST_F(ZugferdFlow, aMissingInvoiceFolderIsReportedAndNothingIsPrinted)

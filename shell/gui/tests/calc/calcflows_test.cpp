@@ -738,6 +738,10 @@ TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
     while (!QFileInfo::exists(hybrid) && sincePrint.elapsed() < 60000)
         QTest::qWait(200);
     const qint64 waited = sincePrint.elapsed();
+    // The window looks for the hybrid now and then and names it once it is there.
+    const QString ready = QStringLiteral("ZUGFeRD printed, hybrid invoice ready: ") + hybrid;
+    while (window.lblLog->text() != ready && sincePrint.elapsed() < waited + 5000)
+        QTest::qWait(100);
     watching.kill();
     watching.waitForFinished();
 
@@ -748,6 +752,7 @@ TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
     EXPECT_LT(waited, 20000) << "the hybrid comes within seconds of the print";
     EXPECT_EQ(dialogs.shown.value(0).text,
               QStringLiteral("ZUGFeRD printing completed (file: ") + xml + QLatin1Char(')'));
+    EXPECT_EQ(window.lblLog->text(), ready);
 
     // The attach tool's check compares the embedded XML with the one beside it.
     QProcess check;
