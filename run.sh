@@ -12,9 +12,16 @@ cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_TESTS=OFF
 cmake --build build-release -j"$(nproc)"
 cmake --install build-release --prefix "$prefix"
 
+# The attach tool knows where cups-pdf writes this user's PDFs, as cups-pdf
+# itself resolves its "Out" setting.
+echo "Pravex Printer (PRVX): PDFs go to $("$prefix/bin/quillmark-attach" --show-pdf-folder)," \
+  "named after the document's title."
+
 # The attach tool's watch mode joins every invoice printed with "Print
 # ZUGFeRD" and its XML into einvoices/<invoice number>.pdf. It runs once per
-# user in the background: a second start ends at once.
-setsid -f "$prefix/bin/quillmark-attach" --watch </dev/null >/dev/null 2>&1
+# user in the background: a second start ends at once. A printer's folder
+# it cannot make it says at its start on standard error, which stays on the
+# terminal, and in its log.
+setsid -f "$prefix/bin/quillmark-attach" --watch </dev/null >/dev/null
 
 exec "$prefix/bin/quillmark"

@@ -67,8 +67,13 @@ struct Options {
                               QStringLiteral("Shows the window (also without arguments).")};
     QCommandLineOption pdfFolder{
         QStringLiteral("pdf-folder"),
-        QStringLiteral("The PDF printer's folder (default: cups-pdf's, ~/PDF)."),
+        QStringLiteral("The PDF printer's folder (default: cups-pdf's, see --show-pdf-folder)."),
         QStringLiteral("folder")};
+    QCommandLineOption showPdfFolder{
+        QStringLiteral("show-pdf-folder"),
+        QStringLiteral("Prints the folder cups-pdf writes this user's PDFs to (its \"Out\" "
+                       "setting, ${HOME} and ${USER} taken from the password database), which "
+                       "the watch mode watches.")};
     QCommandLineOption einvoices{QStringLiteral("einvoices"),
                                  QStringLiteral("The invoice XML folder (default: the registered "
                                                 "installation's einvoices)."),
@@ -168,10 +173,18 @@ int watch(const QCommandLineParser &parser, const Options &options)
         err() << "Cannot take the lock " << attach::watchLockFile() << '\n';
         return Failure;
     }
-    QDir().mkpath(watched.printed);
     shell::SystemClock clock;
     attach::AttachLog log(parser.isSet(options.log) ? parser.value(options.log)
                                                     : attach::watchLogFile());
+    if (!QDir().mkpath(watched.printed)) {
+        const QString missing =
+            QStringLiteral("The PDF printer's folder \"%1\" is not there and cannot be made: "
+                           "nothing printed is joined until it is there.")
+                .arg(watched.printed);
+        err() << missing << '\n';
+        err().flush();
+        log.write(clock.now(), missing);
+    }
     attach::Watcher watcher(watched, attach::watchStateFile(), clock, log);
     watcher.start();
     out() << "Watching " << watched.printed << "; hybrids go to " << watched.einvoices
@@ -212,7 +225,8 @@ int main(int argc, char *argv[])
             .arg(cii::MaxXmlDepth));
     parser.addHelpOption();
     parser.addOptions({options.output, options.check, options.xml, options.extract, options.watch,
-                       options.window, options.pdfFolder, options.einvoices, options.log});
+                       options.window, options.pdfFolder, options.showPdfFolder, options.einvoices,
+                       options.log});
     parser.addPositionalArgument(QStringLiteral("pdf"), QStringLiteral("The printed invoice."));
     parser.addPositionalArgument(QStringLiteral("xml"), QStringLiteral("Its invoice XML."));
     if (!parser.parse(arguments)) {
@@ -222,6 +236,7 @@ int main(int argc, char *argv[])
     const QStringList positional = parser.positionalArguments();
     const bool commandLine = !positional.isEmpty() || parser.isSet(options.check) ||
                              parser.isSet(options.extract) || parser.isSet(options.watch) ||
+                             parser.isSet(options.showPdfFolder) ||
                              parser.isSet(QStringLiteral("help"));
 
     // Only the window needs a display.
@@ -232,6 +247,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (parser.isSet(QStringLiteral("help"))) {
         out() << parser.helpText();
+        return Success;
+    }
+    if (parser.isSet(options.showPdfFolder)) {
+        out() << attach::printedPdfFolder() << '\n';
         return Success;
     }
     try {

@@ -1,41 +1,43 @@
 #include "places.h"
 
+#include <boundedfile.h>
 #include <installation.h>
+#include <paths.h>
 
 #include <QDir>
-#include <QFile>
-#include <QStandardPaths>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace attach
 {
 
-namespace
+PrintingUser currentPrintingUser()
 {
-
-QString dataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/PravexWorks/Quillmark");
+    const passwd *entry = getpwuid(getuid());
+    if (!entry)
+        return {};
+    return {QString::fromLocal8Bit(entry->pw_name), QString::fromLocal8Bit(entry->pw_dir)};
 }
 
-} // namespace
-
-QString printedPdfFolder(const QString &cupsPdfConfig)
+QString printedPdfFolder(const QString &cupsPdfConfig, const PrintingUser &user)
 {
-    QFile config(cupsPdfConfig);
-    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!config.atEnd()) {
-            const QString line = QString::fromLocal8Bit(config.readLine()).trimmed();
-            if (!line.startsWith(QStringLiteral("Out")) || line.size() < 4 || !line.at(3).isSpace())
-                continue;
-            QString folder = line.mid(4).trimmed();
-            folder.replace(QStringLiteral("${HOME}"), QDir::homePath());
-            folder.replace(QStringLiteral("${USER}"), qEnvironmentVariable("USER"));
-            if (!folder.isEmpty())
-                return folder;
-        }
+    QString folder = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    QByteArray config;
+    try {
+        config = base::readRegularFile(cupsPdfConfig, MaxCupsPdfConfigBytes);
+    } catch (const base::FileError &) {
+        // cups-pdf runs on its defaults without a configuration, and so do we.
     }
-    return QDir::homePath() + QStringLiteral("/PDF");
+    for (const QByteArray &line : config.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 2 || words.first() != "Out")
+            continue;
+        folder = QString::fromLocal8Bit(line.trimmed().mid(3).trimmed());
+    }
+    folder.replace(QStringLiteral("${HOME}"), user.home);
+    folder.replace(QStringLiteral("${USER}"), user.name);
+    return folder;
 }
 
 QString registeredEinvoicesFolder(const shell::RegistryFiles &files)
@@ -49,17 +51,17 @@ QString registeredEinvoicesFolder(const shell::RegistryFiles &files)
 
 QString watchLogFile()
 {
-    return dataFolder() + QStringLiteral("/attach.log");
+    return shell::attachLogFile();
 }
 
 QString watchStateFile()
 {
-    return dataFolder() + QStringLiteral("/attach-watch.state");
+    return shell::dataFolder() + QStringLiteral("/attach-watch.state");
 }
 
 QString watchLockFile()
 {
-    return dataFolder() + QStringLiteral("/attach-watch.lock");
+    return shell::dataFolder() + QStringLiteral("/attach-watch.lock");
 }
 
 } // namespace attach

@@ -10,10 +10,30 @@
 namespace attach
 {
 
-// Where cups-pdf writes its PDFs for the current user: the folder of the
-// "Out" line of its configuration, with ${HOME} and ${USER} put in; the
-// user's ~/PDF (Debian's setting) when the file or the line is missing.
-QString printedPdfFolder(const QString &cupsPdfConfig = QStringLiteral("/etc/cups/cups-pdf.conf"));
+// The user on whose behalf cups-pdf writes, as it puts ${USER} and ${HOME}
+// into its output folder: the password database's name and home folder.
+struct PrintingUser {
+    QString name;
+    QString home;
+};
+
+// The password database's entry of the user the process runs as
+// (getpwuid(getuid())), whatever $HOME and $USER say; empty texts when it
+// has none.
+PrintingUser currentPrintingUser();
+
+// The largest cups-pdf configuration that is read; a larger one is taken
+// as missing.
+inline constexpr qint64 MaxCupsPdfConfigBytes = 1024 * 1024;
+
+// Where cups-pdf writes its PDFs for the user: the value of the last "Out"
+// line of its configuration (a line whose first word is "Out"; lines whose
+// first word begins with "#" are comments), with ${HOME} and ${USER} put
+// in from the user's entry; cups-pdf's own default
+// "/var/spool/cups-pdf/${USER}" when the file, readable as a regular file
+// of at most MaxCupsPdfConfigBytes, or the line is missing.
+QString printedPdfFolder(const QString &cupsPdfConfig = QStringLiteral("/etc/cups/cups-pdf.conf"),
+                         const PrintingUser &user = currentPrintingUser());
 
 // "<install folder>/einvoices" of the installation registered under the
 // install key's value "Path"; empty when none is registered. Throws

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the maker's PDF printer is there: a CUPS scheduler runs (it is
 # started when none answers) and has the queue PRVX, "Pravex Printer", on the
-# cups-pdf backend. Says in one line where its PDFs go.
+# cups-pdf backend. Where its PDFs go is the attach tool's answer
+# (quillmark-attach --show-pdf-folder), which run.sh announces.
 #
 # The scheduler is the one CUPS_SERVER names, else the local one. sudo is used
 # for starting the scheduler and creating the queue when not root.
@@ -10,7 +11,6 @@ set -euo pipefail
 queue=PRVX
 description="Pravex Printer"
 driver=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-cups_pdf_conf=/etc/cups/cups-pdf.conf
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -48,11 +48,3 @@ if ! lpstat -v "$queue" >/dev/null 2>&1; then
   $sudo lpadmin -p "$queue" -D "$description" -v cups-pdf:/ -P "$driver" \
     -o pdftops-renderer-default=pdftocairo -E 2> >(grep -v "deprecated" >&2)
 fi
-
-# cups-pdf's output folder: its setting "Out", with ${HOME} and ${USER} of the
-# user who prints; cups-pdf's own default when the setting is missing.
-out=$(sed -n 's/^[[:space:]]*Out[[:space:]]\{1,\}//p' "$cups_pdf_conf" 2>/dev/null | tail -n 1)
-out=${out:-/var/spool/cups-pdf/\$\{USER\}}
-out=${out//\$\{HOME\}/$HOME}
-out=${out//\$\{USER\}/$(id -un)}
-echo "Pravex Printer ($queue): PDFs go to $out, named after the document's title."

@@ -1,6 +1,7 @@
 #include "attachfixtures.h"
 
 #include <hybridcheck.h>
+#include <places.h>
 #include <sanitizers.h>
 #include <testfiles.h>
 
@@ -63,7 +64,10 @@ protected:
     // Ends the watch mode as a user's kill would.
     static void end(QProcess &watching)
     {
-        ::kill(pid_t(watching.processId()), SIGTERM);
+        // A process that is not running has the pid 0, the signal's "every
+        // process of the group".
+        if (watching.processId() > 0)
+            ::kill(pid_t(watching.processId()), SIGTERM);
         watching.waitForFinished();
     }
 
@@ -285,6 +289,41 @@ TEST_F(Program, watchModeUnderAMemoryBoundLeavesALinkToDevZeroAndAHugeFileAlone)
     EXPECT_EQ(watching.state(), QProcess::Running) << "it did not crash";
     end(watching);
     EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
+}
+
+// run.sh announces what the watch mode watches: cups-pdf's folder as
+// cups-pdf resolves it, whatever $HOME says.
+TEST_F(Program, showsThePrintersFolderAsTheWatchModeResolvesIt)
+{
+    QProcessEnvironment elsewhere = environment;
+    elsewhere.insert(QStringLiteral("HOME"), path("elsewhere"));
+    const auto shown = runTool(AttachProgram, {QStringLiteral("--show-pdf-folder")}, elsewhere);
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.output, attach::printedPdfFolder().toUtf8() + '\n');
+}
+
+// A printer's folder that cannot be made is said at the start and logged;
+// the watch mode goes on, and joins once the folder is there.
+TEST_F(Program, watchModeSaysWhenThePrintersFolderCannotBeMade)
+{
+    writeBytes(path("PDF"), "a file where the folder should be");
+    QProcess watching;
+    startWatching(watching);
+    const QString missing = QStringLiteral("The PDF printer's folder \"%1\" is not there and "
+                                           "cannot be made: nothing printed is joined until it is "
+                                           "there.")
+                                .arg(path("PDF"));
+    EXPECT_TRUE(QString::fromUtf8(watching.readAllStandardError()).contains(missing));
+    EXPECT_TRUE(watchLog().contains(missing)) << watchLog().toStdString();
+    EXPECT_EQ(watching.state(), QProcess::Running);
+
+    QFile::remove(path("PDF"));
+    QDir().mkpath(path("PDF"));
+    writeBytes(path("einvoices/2025-0042.xml"), xml);
+    writeBytes(path("PDF/Rechnung.pdf"), readBytes(path("Rechnung.pdf")));
+    EXPECT_TRUE(waitFor(20000, [&] { return QFileInfo::exists(path("einvoices/2025-0042.pdf")); }))
+        << watchLog().toStdString();
+    end(watching);
 }
 
 } // namespace
