@@ -19,9 +19,11 @@ echo "Pravex Printer (PRVX): PDFs go to $("$prefix/bin/quillmark-attach" --show-
 
 # The attach tool's watch mode joins every invoice printed with "Print
 # ZUGFeRD" and its XML into einvoices/<invoice number>.pdf. It runs once per
-# user in the background: a second start ends at once. A printer's folder
-# it cannot make it says at its start on standard error, which stays on the
-# terminal, and in its log.
+# user in the background: a start ends the watch mode of another install or
+# an older program and serves this install; one of this very install goes on
+# and the start ends at once. What keeps it from serving (the printer's
+# folder cannot be made, a watch mode that does not end) it says at its start
+# on standard error, which stays on the terminal, and in its log.
 setsid -f "$prefix/bin/quillmark-attach" --watch </dev/null >/dev/null
 
 exec "$prefix/bin/quillmark"

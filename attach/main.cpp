@@ -6,6 +6,7 @@
 #include "hybrid.h"
 #include "places.h"
 #include "watcher.h"
+#include "watchowner.h"
 
 #include <boundedfile.h>
 #include <clock.h>
@@ -17,10 +18,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,6 +34,8 @@ namespace
 enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
 const int WatchTickMs = 500;
+// How long a watch mode that was asked to end is waited for.
+const int TakeOverMs = 5000;
 
 QTextStream &out()
 {
@@ -157,6 +162,73 @@ int extract(const QCommandLineParser &parser, const Options &options)
     return Success;
 }
 
+// The watch mode holding the lock: as the pid file names it when that names
+// the lock's holder, else known by its pid alone (a watch mode that wrote
+// no pid file), which never serves as this one.
+attach::WatchOwner lockHolder(const QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    lock.getLockInfo(&pid, &host, &application);
+    const std::optional<attach::WatchOwner> named = attach::readPidFile(attach::watchPidFile());
+    if (named && named->pid == pid)
+        return *named;
+    attach::WatchOwner holder;
+    holder.pid = pid;
+    return holder;
+}
+
+// Whether the watch process ended (or is no watch process) within the time.
+bool endedWithin(qint64 pid, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (attach::isWatchProcess(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// Takes the watch mode over for this process: true when it is this one's
+// now, with the watch mode it ended in *replaced. A running one of the same
+// program serving the same install is left to serve (*alreadyRuns). One of
+// another install or an older program is ended by its pid, after checking
+// that the pid is a watch process of this user's attach tool; so is one the
+// pid file names whose lock Qt took as stale (its program file was
+// replaced, so /proc names it as deleted).
+bool takeOver(QLockFile &lock, const attach::WatchOwner &self,
+              std::optional<attach::WatchOwner> *replaced, bool *alreadyRuns)
+{
+    if (lock.tryLock(0)) {
+        const std::optional<attach::WatchOwner> named = attach::readPidFile(attach::watchPidFile());
+        if (named && attach::endWatchProcess(named->pid)) {
+            *replaced = named;
+            if (!endedWithin(named->pid, TakeOverMs))
+                err() << "The watch mode of " << named->program << " (pid " << named->pid
+                      << ") did not end.\n";
+        }
+        return true;
+    }
+    if (lock.error() != QLockFile::LockFailedError) {
+        err() << "Cannot take the lock " << attach::watchLockFile() << '\n';
+        return false;
+    }
+    const attach::WatchOwner holder = lockHolder(lock);
+    if (holder.servesAs(self)) {
+        *alreadyRuns = true;
+        return false;
+    }
+    if (!attach::endWatchProcess(holder.pid) || !lock.tryLock(TakeOverMs)) {
+        err() << "The watch mode runs (pid " << holder.pid << ", lock " << attach::watchLockFile()
+              << ") and cannot be ended.\n";
+        return false;
+    }
+    *replaced = holder;
+    return true;
+}
+
 int watch(const QCommandLineParser &parser, const Options &options)
 {
     const attach::WatchFolders watched =
@@ -165,17 +237,35 @@ int watch(const QCommandLineParser &parser, const Options &options)
         return Failure;
     QDir().mkpath(QFileInfo(attach::watchLockFile()).absolutePath());
     QLockFile lock(attach::watchLockFile());
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError) {
-            out() << "The watch mode already runs.\n";
-            return Success;
-        }
-        err() << "Cannot take the lock " << attach::watchLockFile() << '\n';
-        return Failure;
+    const attach::WatchOwner self = attach::thisWatchOwner(watched.einvoices);
+    std::optional<attach::WatchOwner> replaced;
+    bool alreadyRuns = false;
+    if (!takeOver(lock, self, &replaced, &alreadyRuns)) {
+        if (!alreadyRuns)
+            return Failure;
+        out() << "The watch mode already runs.\n";
+        return Success;
     }
     shell::SystemClock clock;
     attach::AttachLog log(parser.isSet(options.log) ? parser.value(options.log)
                                                     : attach::watchLogFile());
+    QString started = QStringLiteral("Watch mode of %1 (pid %2) started, serving the install "
+                                     "\"%3\"")
+                          .arg(self.program)
+                          .arg(self.pid)
+                          .arg(QFileInfo(watched.einvoices).absolutePath());
+    if (replaced)
+        started +=
+            QStringLiteral(", in place of the watch mode %1(pid %2)")
+                .arg(replaced->program.isEmpty() ? QString() : "of " + replaced->program + u' ')
+                .arg(replaced->pid);
+    log.write(clock.now(), started + u'.');
+    try {
+        base::replaceFile(attach::watchPidFile(), attach::pidFileContent(self));
+    } catch (const base::FileError &e) {
+        err() << e.message() << '\n';
+        log.write(clock.now(), e.message());
+    }
     if (!QDir().mkpath(watched.printed)) {
         const QString missing =
             QStringLiteral("The PDF printer's folder \"%1\" is not there and cannot be made: "

@@ -64,4 +64,9 @@ QString watchLockFile()
     return shell::dataFolder() + QStringLiteral("/attach-watch.lock");
 }
 
+QString watchPidFile()
+{
+    return shell::dataFolder() + QStringLiteral("/attach-watch.pid");
+}
+
 } // namespace attach

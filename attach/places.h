@@ -40,10 +40,12 @@ QString printedPdfFolder(const QString &cupsPdfConfig = QStringLiteral("/etc/cup
 // shell::RegistryError when the value holds no text.
 QString registeredEinvoicesFolder(const shell::RegistryFiles &files);
 
-// The watch mode's log, the record of the PDFs it has handled, and the lock
-// that keeps it to one per user; all in the user's data folder.
+// The watch mode's log, the record of the PDFs it has handled, the lock
+// that keeps it to one per user and the pid file naming the process that
+// serves (watchowner.h); all in the user's data folder.
 QString watchLogFile();
 QString watchStateFile();
 QString watchLockFile();
+QString watchPidFile();
 
 } // namespace attach

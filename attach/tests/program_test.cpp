@@ -1,5 +1,8 @@
 #include "attachfixtures.h"
 
+#include <installation.h>
+#include <watchowner.h>
+
 #include <hybridcheck.h>
 #include <places.h>
 #include <sanitizers.h>
@@ -42,21 +45,26 @@ protected:
     // Starts the watch mode on PDF/ and einvoices/ with the log watch.log
     // (behind the program, if given, that starts it) and waits until it says
     // where it watches.
-    void startWatching(QProcess &watching, const QStringList &before = {})
+    // The program and its einvoices folder are those of an install when
+    // given.
+    void startWatching(QProcess &watching, const QStringList &before = {},
+                       const QString &program = AttachProgram, QString einvoices = {})
     {
-        QDir().mkpath(path("einvoices"));
+        if (einvoices.isEmpty())
+            einvoices = path("einvoices");
+        QDir().mkpath(einvoices);
         watching.setProcessEnvironment(environment);
         const QStringList arguments = {QStringLiteral("--watch"),
                                        QStringLiteral("--pdf-folder"),
                                        path("PDF"),
                                        QStringLiteral("--einvoices"),
-                                       path("einvoices"),
+                                       einvoices,
                                        QStringLiteral("--log"),
                                        path("watch.log")};
         if (before.isEmpty())
-            watching.start(AttachProgram, arguments);
+            watching.start(program, arguments);
         else
-            watching.start(before.first(), before.mid(1) + QStringList(AttachProgram) + arguments);
+            watching.start(before.first(), before.mid(1) + QStringList(program) + arguments);
         ASSERT_TRUE(watching.waitForReadyRead(10000)) << "the watch mode says where it watches";
         ASSERT_TRUE(watching.readAllStandardOutput().startsWith("Watching "));
     }
@@ -289,6 +297,162 @@ TEST_F(Program, watchModeUnderAMemoryBoundLeavesALinkToDevZeroAndAHugeFileAlone)
     EXPECT_EQ(watching.state(), QProcess::Running) << "it did not crash";
     end(watching);
     EXPECT_TRUE(facturx::checkHybrid(hybrid).isSound());
+}
+
+// An install of the attach tool in a folder of the case: its program, a
+// copy of the one built (made anew, as a reinstall does, when it is there),
+// registered as the install step does, and its einvoices folder.
+struct Install {
+    QString program;
+    QString einvoices;
+};
+
+class WatchTakeover : public Program
+{
+protected:
+    Install install(const QString &name)
+    {
+        const Install made{path(name + "/bin/quillmark-attach"), path(name + "/einvoices")};
+        QDir().mkpath(path(name + "/bin"));
+        QFile::remove(made.program);
+        EXPECT_TRUE(QFile::copy(AttachProgram, made.program));
+        shell::registerInstallation(
+            shell::RegistryFiles{path(name + "/etc/quillmark/HKEY_LOCAL_MACHINE.reg"),
+                                 path("user.reg")},
+            path(name));
+        return {QFileInfo(made.program).canonicalFilePath(), made.einvoices};
+    }
+
+    QString pidFile() const { return path("data/PravexWorks/Quillmark/attach-watch.pid"); }
+
+    // The pid file names the process with the install's program and folder.
+    void expectPidFileNames(const QProcess &watching, const Install &at) const
+    {
+        const std::optional<attach::WatchOwner> named = attach::readPidFile(pidFile());
+        ASSERT_TRUE(named.has_value()) << readBytes(pidFile()).toStdString();
+        EXPECT_EQ(named->pid, watching.processId());
+        EXPECT_EQ(named->program, at.program);
+        EXPECT_EQ(named->programIdentity, attach::programIdentity(at.program));
+        EXPECT_EQ(named->einvoices, at.einvoices);
+    }
+
+    // A printout made now lands as a hybrid in the einvoices folder given.
+    void expectJoinedInto(const QString &einvoices)
+    {
+        writeBytes(einvoices + QStringLiteral("/2025-0042.xml"), xml);
+        writeBytes(path("PDF/Rechnung.pdf"), readBytes(path("Rechnung.pdf")));
+        const QString hybrid = einvoices + QStringLiteral("/2025-0042.pdf");
+        EXPECT_TRUE(waitFor(20000, [&] { return QFileInfo::exists(hybrid); }))
+            << watchLog().toStdString();
+    }
+};
+
+struct TakeoverCase {
+    const char *name;
+    const char *second; // the install of the second start
+    bool reinstalled;   // its program made anew before the second start
+    bool firstEnds;
+};
+
+void PrintTo(const TakeoverCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class WatchTakeoverOf : public WatchTakeover, public testing::WithParamInterface<TakeoverCase>
+{
+};
+
+const TakeoverCase TakeoverCases[] = {
+    {"anotherInstall", "second", false, true},
+    {"aReinstallWithTheOldProgramDeleted", "first", true, true},
+    {"theSameInstallAgain", "first", false, false},
+};
+
+TEST_P(WatchTakeoverOf, leavesTheInstallLastStartedServing)
+{
+    const Install first = install(QStringLiteral("first"));
+    QProcess a;
+    startWatching(a, {}, first.program, first.einvoices);
+    const qint64 firstPid = a.processId();
+    const Install second = GetParam().reinstalled || QString(GetParam().second) != "first"
+                               ? install(QString::fromLatin1(GetParam().second))
+                               : first;
+
+    // Started as run.sh starts it: the einvoices folder is the registered one.
+    QProcess b;
+    b.setProcessEnvironment(environment);
+    b.start(second.program, {QStringLiteral("--watch"), QStringLiteral("--pdf-folder"), path("PDF"),
+                             QStringLiteral("--log"), path("watch.log")});
+    ASSERT_TRUE(b.waitForReadyRead(15000)) << b.readAllStandardError().toStdString();
+    const QByteArray said = b.readAllStandardOutput();
+
+    if (GetParam().firstEnds) {
+        EXPECT_TRUE(said.startsWith("Watching ")) << said.toStdString();
+        EXPECT_TRUE(a.waitForFinished(10000)) << "the first watch mode was ended";
+        EXPECT_EQ(b.state(), QProcess::Running);
+        expectPidFileNames(b, second);
+        EXPECT_TRUE(watchLog().contains(
+            QStringLiteral("Watch mode of %1 (pid %2) started, serving the install \"%3\", in "
+                           "place of the watch mode of %4 (pid %5).")
+                .arg(second.program)
+                .arg(b.processId())
+                .arg(path(GetParam().second), first.program)
+                .arg(firstPid)))
+            << watchLog().toStdString();
+        expectJoinedInto(second.einvoices);
+        end(b);
+    } else {
+        EXPECT_EQ(said, "The watch mode already runs.\n");
+        EXPECT_TRUE(b.waitForFinished(10000));
+        EXPECT_EQ(b.exitCode(), 0);
+        EXPECT_EQ(a.state(), QProcess::Running);
+        expectPidFileNames(a, first);
+        expectJoinedInto(first.einvoices);
+        end(a);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installs, WatchTakeoverOf, testing::ValuesIn(TakeoverCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A pid file naming a process that is no watch mode of the attach tool
+// (left from a crash, its pid taken since) is never signalled: neither when
+// no watch mode runs nor when the pid file names it in place of the one
+// that holds the lock, which is ended instead.
+TEST_F(WatchTakeover, neverSignalsAProcessThatIsNoWatchMode)
+{
+    const QStringList strangers[] = {
+        {QStringLiteral("sleep"), QStringLiteral("60")},
+        {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("sleep 60"),
+         QStringLiteral("--watch")},
+    };
+    for (const QStringList &stranger : strangers) {
+        for (const bool watchModeRuns : {false, true}) {
+            SCOPED_TRACE(stranger.join(u' ').toStdString() +
+                         (watchModeRuns ? ", a watch mode runs" : ", none runs"));
+            QProcess other;
+            other.start(stranger.first(), stranger.mid(1));
+            ASSERT_TRUE(other.waitForStarted());
+            QProcess a;
+            if (watchModeRuns)
+                startWatching(a);
+            writeBytes(pidFile(), "pid " + QByteArray::number(other.processId()) + "\nprogram " +
+                                      AttachProgram.toUtf8() + "\n");
+
+            const Install second = install(QStringLiteral("second"));
+            QProcess b;
+            startWatching(b, {}, second.program, second.einvoices);
+            if (watchModeRuns) {
+                EXPECT_TRUE(a.waitForFinished(10000)) << "the lock's holder was ended";
+            }
+            EXPECT_FALSE(other.waitForFinished(500)) << "it was not signalled";
+            expectPidFileNames(b, second);
+            end(b);
+            other.kill();
+            other.waitForFinished();
+        }
+    }
 }
 
 // run.sh announces what the watch mode watches: cups-pdf's folder as
