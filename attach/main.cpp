@@ -249,16 +249,16 @@ int watch(const QCommandLineParser &parser, const Options &options)
     shell::SystemClock clock;
     attach::AttachLog log(parser.isSet(options.log) ? parser.value(options.log)
                                                     : attach::watchLogFile());
+    // All in one arg(), so that a "%" in a path is never taken for a marker.
     QString started = QStringLiteral("Watch mode of %1 (pid %2) started, serving the install "
                                      "\"%3\"")
-                          .arg(self.program)
-                          .arg(self.pid)
-                          .arg(QFileInfo(watched.einvoices).absolutePath());
+                          .arg(self.program, QString::number(self.pid),
+                               QFileInfo(watched.einvoices).absolutePath());
     if (replaced)
         started +=
             QStringLiteral(", in place of the watch mode %1(pid %2)")
-                .arg(replaced->program.isEmpty() ? QString() : "of " + replaced->program + u' ')
-                .arg(replaced->pid);
+                .arg(replaced->program.isEmpty() ? QString() : "of " + replaced->program + u' ',
+                     QString::number(replaced->pid));
     log.write(clock.now(), started + u'.');
     try {
         base::replaceFile(attach::watchPidFile(), attach::pidFileContent(self));

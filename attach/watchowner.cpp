@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
+#include <limits>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -99,7 +99,8 @@ std::optional<WatchOwner> readPidFile(const QString &fileName)
 
 bool isWatchProcess(qint64 pid)
 {
-    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+        pid == QCoreApplication::applicationPid())
         return false;
     struct stat status;
     if (::stat(QFile::encodeName(procFile(pid, "")).constData(), &status) != 0 ||
