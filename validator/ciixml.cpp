@@ -610,7 +610,7 @@ Decimal CiiXml::sum(xmlNodePtr context, const char *xpath) const
 {
     Decimal total;
     for (xmlNodePtr node : nodes(context, xpath))
-        total += parseDecimal(text(node)).value_or(Decimal());
+        total += numberOf(node).value_or(Decimal());
     return total;
 }
 
@@ -749,10 +749,15 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
 std::optional<Decimal> CiiXml::number(xmlNodePtr context, const char *xpath) const
 {
     const xmlNodePtr node = first(context, xpath);
-    if (!node)
-        return std::nullopt;
+    return node ? numberOf(node) : std::nullopt;
+}
+
+std::optional<Decimal> CiiXml::numberOf(xmlNodePtr node)
+{
     // The text of one text node is read in place, as UTF-8.
-    const xmlNodePtr only = node->children;
+    const xmlNodePtr only = node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE
+                                ? node->children
+                                : nullptr;
     if (only && !only->next && only->type == XML_TEXT_NODE && only->content)
         return readDecimal(std::string_view(reinterpret_cast<const char *>(only->content)));
     return parseDecimal(text(node));

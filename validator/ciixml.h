@@ -84,6 +84,8 @@ public:
     std::optional<Decimal> number(xmlNodePtr context, const char *xpath) const;
     // The sum of the selected nodes that are decimal numbers.
     Decimal sum(xmlNodePtr context, const char *xpath) const;
+    // The node's string value as a decimal number; nullopt when it is none.
+    static std::optional<Decimal> numberOf(xmlNodePtr node);
 
     // The whitespace-normalised string value of a node.
     static QString text(xmlNodePtr node);

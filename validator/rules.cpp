@@ -108,24 +108,10 @@ constexpr RuleSet En16931 = RuleSet::En16931;
 constexpr RuleSet XRechnung = RuleSet::XRechnung;
 constexpr RuleSet Own = RuleSet::Own;
 
-// The first step of a context "//p:name[@attribute]...": the elements of
-// the qualified name, those with the attribute when it must have one.
-struct Step {
-    const char *uri;
-    QByteArray name;
-    QByteArray attribute;
-
-    bool matches(xmlNodePtr node) const
-    {
-        return node->type == XML_ELEMENT_NODE &&
-               xmlStrEqual(node->name, BAD_CAST name.constData()) && node->ns &&
-               xmlStrEqual(node->ns->href, BAD_CAST uri) &&
-               (attribute.isEmpty() || xmlHasProp(node, BAD_CAST attribute.constData()));
-    }
-};
-
-// The step of the text, or nullopt when it is no such step.
-std::optional<Step> plainStep(const QString &text)
+// The first step of a context, "p:name" or "p:name[@attribute]", as the
+// attribute its elements must have (empty for none); nullopt for any other
+// step or an unknown prefix.
+std::optional<QByteArray> plainStep(const QString &text)
 {
     static const QRegularExpression plain(
         QStringLiteral("^([a-z]+):([A-Za-z]+)(?:\\[@([A-Za-z]+)\\])?$"));
@@ -135,7 +121,7 @@ std::optional<Step> plainStep(const QString &text)
         [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
     if (!match.hasMatch() || ns == std::end(cii::Namespaces))
         return std::nullopt;
-    return Step{ns->uri, match.captured(2).toUtf8(), match.captured(3).toUtf8()};
+    return match.captured(3).toUtf8();
 }
 
 // A value worked out of a path once for the life of the program, keyed by
@@ -176,12 +162,15 @@ constexpr char EveryElement[] = "//*";
 // or is named ram:ApplicableHeaderTradeDelivery as the document writes it.
 bool notEmpty(const CiiXml &, xmlNodePtr n)
 {
-    if (n->ns && xmlStrEqual(n->ns->prefix, BAD_CAST "ram") &&
-        xmlStrEqual(n->name, BAD_CAST "ApplicableHeaderTradeDelivery"))
-        return true;
+    // The element children first: the blanks before them need no reading.
     for (xmlNodePtr child = n->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE)
             return true;
+    }
+    if (n->ns && xmlStrEqual(n->name, BAD_CAST "ApplicableHeaderTradeDelivery") &&
+        xmlStrEqual(n->ns->prefix, BAD_CAST "ram"))
+        return true;
+    for (xmlNodePtr child = n->children; child; child = child->next) {
         if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
             child->content &&
             std::string_view(reinterpret_cast<const char *>(child->content))
@@ -276,12 +265,14 @@ bool withinSlack(const CiiXml &x, const Decimal &expected, const Decimal &value)
 }
 
 // A part of a context that starts with "//p:name": the element's qualified
-// name, and either its first step (the element) with the path from there
+// name, and either its first step's attribute with the path from there
 // (none: the element itself) or, for any other part, its path from such an
 // element ("self::p:name...").
 struct AnchoredContext {
     std::string element;
-    std::optional<Step> first;
+    // The attribute the first step asks its elements to have, when that
+    // step is plain.
+    std::optional<QByteArray> first;
     QByteArray rest;
     QByteArray fromElement;
 };
@@ -302,7 +293,7 @@ const std::optional<std::vector<AnchoredContext>> &anchoredContext(const char *c
             if (!match.hasMatch() || text.count(u'[') != text.count(u']'))
                 return std::optional<std::vector<AnchoredContext>>();
             const qsizetype slash = text.indexOf(u'/', 2);
-            std::optional<Step> first = plainStep(text.mid(2, slash < 0 ? -1 : slash - 2));
+            std::optional<QByteArray> first = plainStep(text.mid(2, slash < 0 ? -1 : slash - 2));
             parts->push_back(
                 {match.captured(1).toStdString(), first,
                  first && slash >= 0 ? text.mid(slash + 1).toUtf8() : QByteArray(),
@@ -1174,9 +1165,13 @@ private:
             for (xmlNodePtr element : elements(part.element)) {
                 if (!part.first)
                     result += m_x.nodes(element, part.fromElement.constData());
-                else if (part.first->matches(element))
-                    result += part.rest.isEmpty() ? QList<xmlNodePtr>{element}
-                                                  : m_x.nodes(element, part.rest.constData());
+                else if (!part.first->isEmpty() &&
+                         !xmlHasProp(element, BAD_CAST part.first->constData()))
+                    continue;
+                else if (part.rest.isEmpty())
+                    result.append(element);
+                else
+                    result += m_x.nodes(element, part.rest.constData());
             }
         }
         return result;
@@ -1625,6 +1620,24 @@ bool paymentTermsStructured(const CiiXml &x, xmlNodePtr n)
     return true;
 }
 
+// BR-DE-22: no AdditionalReferencedDocument has an attachment's file name
+// that one of its preceding siblings of that name has (raw values compared,
+// as the rule set's "=" compares nodes).
+bool filenamesUnique(const CiiXml &x, xmlNodePtr)
+{
+    // The file names of the documents met so far, by their parent.
+    std::unordered_map<xmlNodePtr, QStringList> seen;
+    for (xmlNodePtr document : x.nodes(nullptr, "//ram:AdditionalReferencedDocument")) {
+        QStringList &before = seen[document->parent];
+        const QStringList names = rawTexts(x, document, "ram:AttachmentBinaryObject/@filename");
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const QString &name) { return before.contains(name); }))
+            return false;
+        before += names;
+    }
+    return true;
+}
+
 // BR-DE-16: the invoice uses a taxed category on its lines, or on its
 // document level allowances and charges where their tax holds the text VAT
 // alone.
@@ -1776,12 +1789,7 @@ const Rule XRechnungRules[] = {
      "Das Element \"Specification identifier\" (BT-24) soll syntaktisch der Kennung des Standards "
      "XRechnung entsprechen."},
     {"BR-DE-22", Fatal, XRechnung, DOC, nullptr,
-     [](const CiiXml &x, xmlNodePtr) {
-         return !x.exists(nullptr,
-                          "//ram:AdditionalReferencedDocument[ram:AttachmentBinaryObject/"
-                          "@filename = preceding-sibling::ram:AdditionalReferencedDocument/"
-                          "ram:AttachmentBinaryObject/@filename]");
-     },
+     filenamesUnique,
      "Not all filename attributes of the embeddedDocumentBinaryObject elements are unique"},
     {"BR-DE-23-a", Fatal, XRechnung, MEANS_OF(TYPED("30") " or " TYPED("58")),
      "ram:PayeePartyCreditorFinancialAccount",
@@ -1907,7 +1915,8 @@ bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
 {
     // The first node's number (zero for no decimal), otherwise for none.
     const auto numberOr = [&](const char *xpath, const Decimal &otherwise) -> Decimal {
-        return x.exists(line, xpath) ? amount(x, line, xpath) : otherwise;
+        const xmlNodePtr node = x.first(line, xpath);
+        return node ? CiiXml::numberOf(node).value_or(Decimal()) : otherwise;
     };
     Decimal base = numberOr(
         "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:BasisQuantity", {});
