@@ -232,6 +232,11 @@ Decimal xpathRound(const Decimal &value)
 // round(value * 100) div 100: the rule sets' rounding to cents.
 Decimal cents(const Decimal &value)
 {
+    // A value of whole cents, as every sum of amounts of two decimals is,
+    // stays as it is.
+    const mpz_class &denominator = value.get_den();
+    if (mpz_fits_ulong_p(denominator.get_mpz_t()) && 100 % mpz_get_ui(denominator.get_mpz_t()) == 0)
+        return value;
     return Decimal(xpathRound(value * 100) / 100);
 }
 
@@ -258,9 +263,11 @@ template <CodeList List> bool coded(const CiiXml &, xmlNodePtr n)
 // Hungarian forints) of each other.
 bool withinSlack(const CiiXml &x, const Decimal &expected, const Decimal &value)
 {
+    static const Decimal twoCents(2, 100);
+    static const Decimal half(1, 2);
     const Decimal gap = abs(expected - value);
-    return gap <= Decimal(2, 100) ||
-           (gap <= Decimal(1, 2) &&
+    return gap <= twoCents ||
+           (gap <= half &&
             x.exists(nullptr, SETTLEMENT "/ram:InvoiceCurrencyCode[.='HUF']"));
 }
 
@@ -317,7 +324,8 @@ TaxNode taxNode(xmlNodePtr tax)
     bool typed = false;
     for (xmlNodePtr child = tax->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE || !child->ns ||
-            !xmlStrEqual(child->ns->href, BAD_CAST cii::Namespaces[1].uri))
+            std::string_view(reinterpret_cast<const char *>(child->ns->href)) !=
+                cii::Namespaces[1].uri)
             continue;
         if (xmlStrEqual(child->name, BAD_CAST "CategoryCode")) {
             result.categories.append(rawText(child));
@@ -1152,17 +1160,14 @@ private:
     // all rules, instead of walking the document once per rule.
     QList<xmlNodePtr> contextNodes(const char *context)
     {
-        if (std::strcmp(context, EveryElement) == 0) {
-            if (!m_indexed)
-                indexElements();
-            return m_everyElement;
-        }
+        if (std::strcmp(context, EveryElement) == 0)
+            return m_x.everyElement();
         const std::optional<std::vector<AnchoredContext>> &anchored = anchoredContext(context);
         if (!anchored)
             return m_x.nodes(nullptr, context);
         QList<xmlNodePtr> result;
         for (const AnchoredContext &part : *anchored) {
-            for (xmlNodePtr element : elements(part.element)) {
+            for (xmlNodePtr element : m_x.elements(part.element)) {
                 if (!part.first)
                     result += m_x.nodes(element, part.fromElement.constData());
                 else if (!part.first->isEmpty() &&
@@ -1177,70 +1182,6 @@ private:
         return result;
     }
 
-    // Every element in document order, and those of the CII namespaces by
-    // their namespace and name.
-    void indexElements()
-    {
-        if (!m_x.root()->doc->dict)
-            throw CheckError(QStringLiteral("The document was read without a name dictionary."));
-        m_indexed = true;
-        const xmlNs *lastNs = nullptr;
-        int lastIndex = -1;
-        std::vector<xmlNodePtr> pending = {m_x.root()};
-        while (!pending.empty()) {
-            const xmlNodePtr node = pending.back();
-            pending.pop_back();
-            m_everyElement.append(node);
-            for (xmlNodePtr child = node->last; child; child = child->prev) {
-                if (child->type == XML_ELEMENT_NODE)
-                    pending.push_back(child);
-            }
-            if (!node->ns)
-                continue;
-            if (node->ns != lastNs) {
-                lastNs = node->ns;
-                lastIndex = namespaceIndex(reinterpret_cast<const char *>(node->ns->href));
-            }
-            if (lastIndex >= 0)
-                m_elements[{lastIndex, node->name}].push_back(node);
-        }
-    }
-
-    // The index of the namespace in cii::Namespaces, -1 for another.
-    static int namespaceIndex(std::string_view uri)
-    {
-        for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
-            if (uri == cii::Namespaces[i].uri)
-                return int(i);
-        }
-        return -1;
-    }
-
-    // The name as the document's dictionary holds it, which the parser took
-    // every element's name from, so that names compare as pointers; nullptr
-    // for a name no element has.
-    const xmlChar *interned(const xmlChar *name) const
-    {
-        return xmlDictExists(m_x.root()->doc->dict, name, -1);
-    }
-
-    // The elements of the qualified name ("ram:ID"), in document order.
-    const std::vector<xmlNodePtr> &elements(std::string_view name)
-    {
-        static const std::vector<xmlNodePtr> none;
-        if (!m_indexed)
-            indexElements();
-        const std::size_t colon = name.find(':');
-        const auto ns = std::find_if(
-            std::begin(cii::Namespaces), std::end(cii::Namespaces),
-            [&](const cii::Namespace &n) { return name.substr(0, colon) == n.prefix; });
-        if (colon == std::string_view::npos || ns == std::end(cii::Namespaces))
-            return none;
-        const std::string local(name.substr(colon + 1));
-        const xmlChar *key = interned(reinterpret_cast<const xmlChar *>(local.c_str()));
-        const auto found = m_elements.find({int(ns - std::begin(cii::Namespaces)), key});
-        return key && found != m_elements.end() ? found->second : none;
-    }
 
     static inline const QString NotSubject = QStringLiteral("O");
     static inline const QString IntraCommunity = QStringLiteral("K");
@@ -1439,7 +1380,7 @@ private:
         if (breakdowns.isEmpty())
             return;
         bool others = false;
-        for (xmlNodePtr tax : elements(taxes)) {
+        for (xmlNodePtr tax : m_x.elements(taxes)) {
             const QStringList categories = taxNode(tax).categories;
             others = others || std::any_of(categories.begin(), categories.end(),
                                            [](const QString &code) { return code != NotSubject; });
@@ -1453,7 +1394,7 @@ private:
     // Whether the raw text of an element of the name satisfies the test.
     template <typename Test> bool anyText(const char *name, Test test)
     {
-        const std::vector<xmlNodePtr> &found = elements(name);
+        const std::vector<xmlNodePtr> &found = m_x.elements(name);
         return std::any_of(found.begin(), found.end(),
                            [&](xmlNodePtr element) { return test(rawText(element)); });
     }
@@ -1538,21 +1479,6 @@ private:
 
     const CiiXml &m_x;
     QList<Finding> &m_findings;
-    // Filled the first time a context asks, in document order.
-    bool m_indexed = false;
-    QList<xmlNodePtr> m_everyElement;
-    struct ElementKey {
-        int ns; // an index into cii::Namespaces
-        const xmlChar *name;
-        bool operator==(const ElementKey &) const = default;
-    };
-    struct ElementKeyHash {
-        std::size_t operator()(const ElementKey &key) const
-        {
-            return std::hash<const void *>()(key.name) ^ std::size_t(key.ns);
-        }
-    };
-    std::unordered_map<ElementKey, std::vector<xmlNodePtr>, ElementKeyHash> m_elements;
     QList<TaxNode> m_taxes[3];
     QList<SummedItem> m_items[3];
     // Every breakdown, line tax and allowance or charge tax, as rule 01
