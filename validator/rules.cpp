@@ -183,6 +183,12 @@ bool notEmpty(const CiiXml &, xmlNodePtr n)
 // The string value of a node as the document holds it, blanks and all.
 QString rawText(xmlNodePtr n)
 {
+    // An element or attribute of one text node, as nearly all are, is read
+    // in place.
+    const xmlNodePtr only =
+        n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE ? n->children : nullptr;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content)
+        return QString::fromUtf8(reinterpret_cast<const char *>(only->content));
     xmlChar *content = xmlNodeGetContent(n);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(content));
     xmlFree(content);
