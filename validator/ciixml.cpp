@@ -470,7 +470,7 @@ private:
 
 struct CiiXml::Index {
     struct Key {
-        int ns; // an index into cii::Namespaces
+        int ns;              // an index into cii::Namespaces
         const xmlChar *name; // as the document's dictionary holds it
         bool operator==(const Key &) const = default;
     };
@@ -693,9 +693,8 @@ const std::vector<xmlNodePtr> &CiiXml::elements(std::string_view qualifiedName) 
     if (colon == std::string_view::npos || ns == std::end(cii::Namespaces))
         return none;
     const std::string_view local = qualifiedName.substr(colon + 1);
-    const xmlChar *name = xmlDictExists(m_document->dict,
-                                        reinterpret_cast<const xmlChar *>(local.data()),
-                                        int(local.size()));
+    const xmlChar *name = xmlDictExists(
+        m_document->dict, reinterpret_cast<const xmlChar *>(local.data()), int(local.size()));
     const Index::Named *named = all.find(int(ns - std::begin(cii::Namespaces)), name);
     return named ? named->elements : none;
 }

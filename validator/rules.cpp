@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -108,20 +109,42 @@ constexpr RuleSet En16931 = RuleSet::En16931;
 constexpr RuleSet XRechnung = RuleSet::XRechnung;
 constexpr RuleSet Own = RuleSet::Own;
 
+// The qualified name at the start of the text: a prefix of lower-case
+// letters, ":", a name of letters. Empty when there is none.
+std::string_view qualifiedNameAt(std::string_view text)
+{
+    const auto letters = [&](std::size_t at, auto isLetter) {
+        while (at < text.size() && isLetter(uchar(text[at])))
+            ++at;
+        return at;
+    };
+    const std::size_t colon = letters(0, [](uchar c) { return c >= 'a' && c <= 'z'; });
+    if (colon == 0 || colon >= text.size() || text[colon] != ':')
+        return {};
+    const std::size_t end = letters(colon + 1, [](uchar c) { return std::isalpha(c) != 0; });
+    return end > colon + 1 ? text.substr(0, end) : std::string_view();
+}
+
 // The first step of a context, "p:name" or "p:name[@attribute]", as the
 // attribute its elements must have (empty for none); nullopt for any other
 // step or an unknown prefix.
-std::optional<QByteArray> plainStep(const QString &text)
+std::optional<QByteArray> plainStep(std::string_view step)
 {
-    static const QRegularExpression plain(
-        QStringLiteral("^([a-z]+):([A-Za-z]+)(?:\\[@([A-Za-z]+)\\])?$"));
-    const QRegularExpressionMatch match = plain.match(text);
-    const auto ns = std::find_if(
-        std::begin(cii::Namespaces), std::end(cii::Namespaces),
-        [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
-    if (!match.hasMatch() || ns == std::end(cii::Namespaces))
+    const std::string_view name = qualifiedNameAt(step);
+    const std::string_view prefix = name.substr(0, name.find(':'));
+    if (name.empty() || std::none_of(std::begin(cii::Namespaces), std::end(cii::Namespaces),
+                                     [&](const cii::Namespace &n) { return prefix == n.prefix; }))
         return std::nullopt;
-    return match.captured(3).toUtf8();
+    const std::string_view rest = step.substr(name.size());
+    if (rest.empty())
+        return QByteArray();
+    const std::string_view attribute =
+        rest.size() > 3 ? rest.substr(2, rest.size() - 3) : std::string_view();
+    if (!rest.starts_with("[@") || !rest.ends_with(']') || attribute.empty() ||
+        !std::all_of(attribute.begin(), attribute.end(),
+                     [](char c) { return std::isalpha(uchar(c)) != 0; }))
+        return std::nullopt;
+    return QByteArray(attribute.data(), qsizetype(attribute.size()));
 }
 
 // A value worked out of a path once for the life of the program, keyed by
@@ -273,8 +296,7 @@ bool withinSlack(const CiiXml &x, const Decimal &expected, const Decimal &value)
     static const Decimal half(1, 2);
     const Decimal gap = abs(expected - value);
     return gap <= twoCents ||
-           (gap <= half &&
-            x.exists(nullptr, SETTLEMENT "/ram:InvoiceCurrencyCode[.='HUF']"));
+           (gap <= half && x.exists(nullptr, SETTLEMENT "/ram:InvoiceCurrencyCode[.='HUF']"));
 }
 
 // A part of a context that starts with "//p:name": the element's qualified
@@ -297,20 +319,37 @@ struct AnchoredContext {
 const std::optional<std::vector<AnchoredContext>> &anchoredContext(const char *context)
 {
     return parsedOnce<std::optional<std::vector<AnchoredContext>>>(context, [](const char *path) {
-        // Not "//p:name[1]": a position counts among siblings, not as self.
-        static const QRegularExpression part(
-            QStringLiteral("^//([a-z]+:[A-Za-z]+)((\\[(?![0-9]|last\\(\\))|/).*)?$"));
         std::optional<std::vector<AnchoredContext>> parts(std::in_place);
-        for (const QString &text : QString::fromUtf8(path).split(QStringLiteral(" | "))) {
-            const QRegularExpressionMatch match = part.match(text);
-            if (!match.hasMatch() || text.count(u'[') != text.count(u']'))
+        std::string_view rest(path);
+        for (bool more = true; more;) {
+            const std::size_t bar = rest.find(" | ");
+            more = bar != std::string_view::npos;
+            const std::string_view text = rest.substr(0, bar);
+            rest = more ? rest.substr(bar + 3) : std::string_view();
+            const std::string_view name =
+                text.starts_with("//") ? qualifiedNameAt(text.substr(2)) : std::string_view();
+            // Then a step, or a predicate that is no position: "//p:name[1]"
+            // counts among siblings, not as self.
+            const std::string_view after = text.substr(std::min(text.size(), 2 + name.size()));
+            const bool position =
+                after.starts_with('[') && after.size() > 1 &&
+                (std::isdigit(uchar(after[1])) || after.substr(1).starts_with("last()"));
+            if (name.empty() || position ||
+                (!after.empty() && !after.starts_with('/') && !after.starts_with('[')) ||
+                std::count(text.begin(), text.end(), '[') !=
+                    std::count(text.begin(), text.end(), ']'))
                 return std::optional<std::vector<AnchoredContext>>();
-            const qsizetype slash = text.indexOf(u'/', 2);
-            std::optional<QByteArray> first = plainStep(text.mid(2, slash < 0 ? -1 : slash - 2));
-            parts->push_back(
-                {match.captured(1).toStdString(), first,
-                 first && slash >= 0 ? text.mid(slash + 1).toUtf8() : QByteArray(),
-                 first ? QByteArray() : (QStringLiteral("self::") + text.mid(2)).toUtf8()});
+            const std::size_t slash = text.find('/', 2);
+            std::optional<QByteArray> first =
+                plainStep(text.substr(2, slash == std::string_view::npos ? slash : slash - 2));
+            const auto bytes = [](std::string_view part) {
+                return QByteArray(part.data(), qsizetype(part.size()));
+            };
+            parts->push_back({std::string(name), first,
+                              first && slash != std::string_view::npos
+                                  ? bytes(text.substr(slash + 1))
+                                  : QByteArray(),
+                              first ? QByteArray() : "self::" + bytes(text.substr(2))});
         }
         return parts;
     });
@@ -1188,7 +1227,6 @@ private:
         return result;
     }
 
-
     static inline const QString NotSubject = QStringLiteral("O");
     static inline const QString IntraCommunity = QStringLiteral("K");
 
@@ -1720,8 +1758,7 @@ const Rule XRechnungRules[] = {
      },
      "Das Element \"Specification identifier\" (BT-24) soll syntaktisch der Kennung des Standards "
      "XRechnung entsprechen."},
-    {"BR-DE-22", Fatal, XRechnung, DOC, nullptr,
-     filenamesUnique,
+    {"BR-DE-22", Fatal, XRechnung, DOC, nullptr, filenamesUnique,
      "Not all filename attributes of the embeddedDocumentBinaryObject elements are unique"},
     {"BR-DE-23-a", Fatal, XRechnung, MEANS_OF(TYPED("30") " or " TYPED("58")),
      "ram:PayeePartyCreditorFinancialAccount",

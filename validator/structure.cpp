@@ -131,7 +131,8 @@ bool isDecimal(std::string_view text)
 // The count of characters of UTF-8 text.
 qsizetype characters(std::string_view utf8)
 {
-    return std::count_if(utf8.begin(), utf8.end(), [](char c) { return (uchar(c) & 0xC0) != 0x80; });
+    return std::count_if(utf8.begin(), utf8.end(),
+                         [](char c) { return (uchar(c) & 0xC0) != 0x80; });
 }
 
 bool isValidDate(int year, int month, int day)
