@@ -86,7 +86,10 @@ XmlDocument readXml(const QByteArray &bytes, QString *error)
     parser->_private = &refusal;
     // XML_PARSE_NONET: nothing from the network; no XML_PARSE_NOENT or
     // DTD options, and the DOCTYPE is refused as soon as it starts.
-    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    // XML_PARSE_COMPACT keeps a short text in its node, without an
+    // allocation of its own; the tree reads the same.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
+                                        XML_PARSE_COMPACT);
     parser->sax->internalSubset = refuseDoctype;
     parser->sax->externalSubset = refuseDoctype;
     parser->sax->startElementNs = startElement;

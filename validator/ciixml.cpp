@@ -316,11 +316,25 @@ public:
     // node the first step selects lies inside another: then the path's nodes
     // are put in that order.
     // selected starts empty.
-    void selectBelow(const StepPath &path, xmlNodePtr document, std::vector<xmlNodePtr> &selected)
+    // When the elements the first step names are known (candidates, in
+    // document order, and whether one of them lies inside another), only
+    // they are asked.
+    void selectBelow(const StepPath &path, xmlNodePtr document, std::vector<xmlNodePtr> &selected,
+                     const std::vector<xmlNodePtr> *candidates = nullptr,
+                     bool candidatesNested = false)
     {
         std::vector<xmlNodePtr> first;
         bool nested = false;
-        descend(path.steps[0], document, false, first, nested);
+        if (candidates) {
+            for (xmlNodePtr candidate : *candidates) {
+                visit();
+                if (meets(path.steps[0], candidate))
+                    first.push_back(candidate);
+            }
+            nested = candidatesNested;
+        } else {
+            descend(path.steps[0], document, false, first, nested);
+        }
         select(path, std::span<const xmlNodePtr>(first), selected, 1);
         if (nested && path.steps.size() > 1)
             std::sort(selected.begin(), selected.end(),
@@ -454,6 +468,76 @@ private:
 
 } // namespace
 
+struct CiiXml::Index {
+    struct Key {
+        int ns;              // an index into cii::Namespaces
+        const xmlChar *name; // as the document's dictionary holds it
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key &key) const
+        {
+            return std::hash<const void *>()(key.name) ^ std::size_t(key.ns);
+        }
+    };
+    struct Named {
+        std::vector<xmlNodePtr> elements;
+        // Whether one of them lies inside another.
+        bool nested = false;
+        int open = 0;
+    };
+
+    QList<xmlNodePtr> every;
+    std::unordered_map<Key, Named, KeyHash> named;
+    const xmlNs *lastNs = nullptr;
+    int lastIndex = -1;
+
+    // The index of the namespace in cii::Namespaces, -1 for another.
+    static int namespaceIndex(std::string_view uri)
+    {
+        for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
+            if (uri == cii::Namespaces[i].uri)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // The element and every element below it, in document order (the
+    // reader bounds the depth).
+    void add(xmlNodePtr element)
+    {
+        every.append(element);
+        Named *of = nullptr;
+        if (element->ns) {
+            if (element->ns != lastNs) {
+                lastNs = element->ns;
+                lastIndex = namespaceIndex(view(element->ns->href));
+            }
+            if (lastIndex >= 0)
+                of = &named[{lastIndex, element->name}];
+        }
+        if (of) {
+            of->nested = of->nested || of->open > 0;
+            of->elements.push_back(element);
+            ++of->open;
+        }
+        for (xmlNodePtr child = element->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE)
+                add(child);
+        }
+        if (of)
+            --of->open;
+    }
+
+    // The elements of the namespace and the name as the dictionary holds it
+    // (nullptr: no element has it); nullptr for none.
+    const Named *find(int ns, const xmlChar *name) const
+    {
+        const auto found = named.find({ns, name});
+        return name && found != named.end() ? &found->second : nullptr;
+    }
+};
+
 struct CiiXml::Compiled {
     std::optional<std::pair<StepPath, bool>> walk;
     // What a walk from the root selected, once it has: the document does not
@@ -538,7 +622,17 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
         QList<xmlNodePtr> result;
         if (path.descendants) {
             std::vector<xmlNodePtr> selected;
-            walker.selectBelow(path, document, selected);
+            // An element of the four namespaces is looked up, not walked to.
+            const Step &step = path.steps.front();
+            const int ns = step.attribute || !step.uri ? -1 : Index::namespaceIndex(step.uri);
+            if (ns >= 0) {
+                static const std::vector<xmlNodePtr> none;
+                const Index::Named *named = index().find(ns, step.interned);
+                walker.selectBelow(path, document, selected, named ? &named->elements : &none,
+                                   named && named->nested);
+            } else {
+                walker.selectBelow(path, document, selected);
+            }
             result = QList<xmlNodePtr>(selected.begin(), selected.end());
         } else {
             walker.select(path, std::span<const xmlNodePtr>(fromRoot ? &document : &context, 1),
@@ -569,6 +663,40 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
             result.append(object->nodesetval->nodeTab[i]);
     }
     return result;
+}
+
+const CiiXml::Index &CiiXml::index() const
+{
+    if (!m_index) {
+        if (!m_document->dict)
+            throw CheckError(QStringLiteral("The document was read without a name dictionary."));
+        auto index = std::make_unique<Index>();
+        index->add(root());
+        m_index = std::move(index);
+    }
+    return *m_index;
+}
+
+const QList<xmlNodePtr> &CiiXml::everyElement() const
+{
+    return index().every;
+}
+
+const std::vector<xmlNodePtr> &CiiXml::elements(std::string_view qualifiedName) const
+{
+    static const std::vector<xmlNodePtr> none;
+    const Index &all = index();
+    const std::size_t colon = qualifiedName.find(':');
+    const auto ns = std::find_if(
+        std::begin(cii::Namespaces), std::end(cii::Namespaces),
+        [&](const cii::Namespace &n) { return qualifiedName.substr(0, colon) == n.prefix; });
+    if (colon == std::string_view::npos || ns == std::end(cii::Namespaces))
+        return none;
+    const std::string_view local = qualifiedName.substr(colon + 1);
+    const xmlChar *name = xmlDictExists(
+        m_document->dict, reinterpret_cast<const xmlChar *>(local.data()), int(local.size()));
+    const Index::Named *named = all.find(int(ns - std::begin(cii::Namespaces)), name);
+    return named ? named->elements : none;
 }
 
 xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
@@ -610,7 +738,7 @@ Decimal CiiXml::sum(xmlNodePtr context, const char *xpath) const
 {
     Decimal total;
     for (xmlNodePtr node : nodes(context, xpath))
-        total += parseDecimal(text(node)).value_or(Decimal());
+        total += numberOf(node).value_or(Decimal());
     return total;
 }
 
@@ -727,8 +855,10 @@ template <typename Text> std::optional<Decimal> readDecimal(const Text &input)
                 powers[i] = powers[i - 1] * 10;
             return powers;
         }();
-        Decimal value(mpz_class(negative ? -whole : whole), powersOfTen[fraction]);
-        value.canonicalize();
+        std::optional<Decimal> value(std::in_place);
+        mpz_set_si(value->get_num_mpz_t(), negative ? -whole : whole);
+        mpz_set(value->get_den_mpz_t(), powersOfTen[fraction].get_mpz_t());
+        value->canonicalize();
         return value;
     }
     QByteArray all;
@@ -749,10 +879,15 @@ std::optional<Decimal> CiiXml::parseDecimal(const QString &input)
 std::optional<Decimal> CiiXml::number(xmlNodePtr context, const char *xpath) const
 {
     const xmlNodePtr node = first(context, xpath);
-    if (!node)
-        return std::nullopt;
+    return node ? numberOf(node) : std::nullopt;
+}
+
+std::optional<Decimal> CiiXml::numberOf(xmlNodePtr node)
+{
     // The text of one text node is read in place, as UTF-8.
-    const xmlNodePtr only = node->children;
+    const xmlNodePtr only = node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE
+                                ? node->children
+                                : nullptr;
     if (only && !only->next && only->type == XML_TEXT_NODE && only->content)
         return readDecimal(std::string_view(reinterpret_cast<const char *>(only->content)));
     return parseDecimal(text(node));

@@ -18,7 +18,9 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace validator
 {
@@ -84,6 +86,14 @@ public:
     std::optional<Decimal> number(xmlNodePtr context, const char *xpath) const;
     // The sum of the selected nodes that are decimal numbers.
     Decimal sum(xmlNodePtr context, const char *xpath) const;
+    // The node's string value as a decimal number; nullopt when it is none.
+    static std::optional<Decimal> numberOf(xmlNodePtr node);
+
+    // Every element in document order.
+    const QList<xmlNodePtr> &everyElement() const;
+    // The elements of the qualified name ("ram:ID", a prefix of
+    // cii::Namespaces), in document order; none for another prefix.
+    const std::vector<xmlNodePtr> &elements(std::string_view qualifiedName) const;
 
     // The whitespace-normalised string value of a node.
     static QString text(xmlNodePtr node);
@@ -115,6 +125,11 @@ private:
                                const char *xpath) const;
 
     mutable std::unordered_map<const char *, std::unique_ptr<Compiled>> m_compiled;
+    // The elements by their namespace and name, found in one walk over the
+    // document the first time a query asks.
+    struct Index;
+    const Index &index() const;
+    mutable std::unique_ptr<Index> m_index;
     // Each element's position among the siblings of its name, 0 when it has
     // none, for the children of every parent findPositions has seen.
     mutable std::unordered_map<const xmlNode *, qsizetype> m_positions;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -108,34 +109,42 @@ constexpr RuleSet En16931 = RuleSet::En16931;
 constexpr RuleSet XRechnung = RuleSet::XRechnung;
 constexpr RuleSet Own = RuleSet::Own;
 
-// The first step of a context "//p:name[@attribute]...": the elements of
-// the qualified name, those with the attribute when it must have one.
-struct Step {
-    const char *uri;
-    QByteArray name;
-    QByteArray attribute;
-
-    bool matches(xmlNodePtr node) const
-    {
-        return node->type == XML_ELEMENT_NODE &&
-               xmlStrEqual(node->name, BAD_CAST name.constData()) && node->ns &&
-               xmlStrEqual(node->ns->href, BAD_CAST uri) &&
-               (attribute.isEmpty() || xmlHasProp(node, BAD_CAST attribute.constData()));
-    }
-};
-
-// The step of the text, or nullopt when it is no such step.
-std::optional<Step> plainStep(const QString &text)
+// The qualified name at the start of the text: a prefix of lower-case
+// letters, ":", a name of letters. Empty when there is none.
+std::string_view qualifiedNameAt(std::string_view text)
 {
-    static const QRegularExpression plain(
-        QStringLiteral("^([a-z]+):([A-Za-z]+)(?:\\[@([A-Za-z]+)\\])?$"));
-    const QRegularExpressionMatch match = plain.match(text);
-    const auto ns = std::find_if(
-        std::begin(cii::Namespaces), std::end(cii::Namespaces),
-        [&](const cii::Namespace &n) { return match.captured(1) == QLatin1String(n.prefix); });
-    if (!match.hasMatch() || ns == std::end(cii::Namespaces))
+    const auto letters = [&](std::size_t at, auto isLetter) {
+        while (at < text.size() && isLetter(uchar(text[at])))
+            ++at;
+        return at;
+    };
+    const std::size_t colon = letters(0, [](uchar c) { return c >= 'a' && c <= 'z'; });
+    if (colon == 0 || colon >= text.size() || text[colon] != ':')
+        return {};
+    const std::size_t end = letters(colon + 1, [](uchar c) { return std::isalpha(c) != 0; });
+    return end > colon + 1 ? text.substr(0, end) : std::string_view();
+}
+
+// The first step of a context, "p:name" or "p:name[@attribute]", as the
+// attribute its elements must have (empty for none); nullopt for any other
+// step or an unknown prefix.
+std::optional<QByteArray> plainStep(std::string_view step)
+{
+    const std::string_view name = qualifiedNameAt(step);
+    const std::string_view prefix = name.substr(0, name.find(':'));
+    if (name.empty() || std::none_of(std::begin(cii::Namespaces), std::end(cii::Namespaces),
+                                     [&](const cii::Namespace &n) { return prefix == n.prefix; }))
         return std::nullopt;
-    return Step{ns->uri, match.captured(2).toUtf8(), match.captured(3).toUtf8()};
+    const std::string_view rest = step.substr(name.size());
+    if (rest.empty())
+        return QByteArray();
+    const std::string_view attribute =
+        rest.size() > 3 ? rest.substr(2, rest.size() - 3) : std::string_view();
+    if (!rest.starts_with("[@") || !rest.ends_with(']') || attribute.empty() ||
+        !std::all_of(attribute.begin(), attribute.end(),
+                     [](char c) { return std::isalpha(uchar(c)) != 0; }))
+        return std::nullopt;
+    return QByteArray(attribute.data(), qsizetype(attribute.size()));
 }
 
 // A value worked out of a path once for the life of the program, keyed by
@@ -176,12 +185,15 @@ constexpr char EveryElement[] = "//*";
 // or is named ram:ApplicableHeaderTradeDelivery as the document writes it.
 bool notEmpty(const CiiXml &, xmlNodePtr n)
 {
-    if (n->ns && xmlStrEqual(n->ns->prefix, BAD_CAST "ram") &&
-        xmlStrEqual(n->name, BAD_CAST "ApplicableHeaderTradeDelivery"))
-        return true;
+    // The element children first: the blanks before them need no reading.
     for (xmlNodePtr child = n->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE)
             return true;
+    }
+    if (n->ns && xmlStrEqual(n->name, BAD_CAST "ApplicableHeaderTradeDelivery") &&
+        xmlStrEqual(n->ns->prefix, BAD_CAST "ram"))
+        return true;
+    for (xmlNodePtr child = n->children; child; child = child->next) {
         if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
             child->content &&
             std::string_view(reinterpret_cast<const char *>(child->content))
@@ -194,6 +206,12 @@ bool notEmpty(const CiiXml &, xmlNodePtr n)
 // The string value of a node as the document holds it, blanks and all.
 QString rawText(xmlNodePtr n)
 {
+    // An element or attribute of one text node, as nearly all are, is read
+    // in place.
+    const xmlNodePtr only =
+        n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE ? n->children : nullptr;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content)
+        return QString::fromUtf8(reinterpret_cast<const char *>(only->content));
     xmlChar *content = xmlNodeGetContent(n);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(content));
     xmlFree(content);
@@ -243,6 +261,11 @@ Decimal xpathRound(const Decimal &value)
 // round(value * 100) div 100: the rule sets' rounding to cents.
 Decimal cents(const Decimal &value)
 {
+    // A value of whole cents, as every sum of amounts of two decimals is,
+    // stays as it is.
+    const mpz_class &denominator = value.get_den();
+    if (mpz_fits_ulong_p(denominator.get_mpz_t()) && 100 % mpz_get_ui(denominator.get_mpz_t()) == 0)
+        return value;
     return Decimal(xpathRound(value * 100) / 100);
 }
 
@@ -269,19 +292,22 @@ template <CodeList List> bool coded(const CiiXml &, xmlNodePtr n)
 // Hungarian forints) of each other.
 bool withinSlack(const CiiXml &x, const Decimal &expected, const Decimal &value)
 {
+    static const Decimal twoCents(2, 100);
+    static const Decimal half(1, 2);
     const Decimal gap = abs(expected - value);
-    return gap <= Decimal(2, 100) ||
-           (gap <= Decimal(1, 2) &&
-            x.exists(nullptr, SETTLEMENT "/ram:InvoiceCurrencyCode[.='HUF']"));
+    return gap <= twoCents ||
+           (gap <= half && x.exists(nullptr, SETTLEMENT "/ram:InvoiceCurrencyCode[.='HUF']"));
 }
 
 // A part of a context that starts with "//p:name": the element's qualified
-// name, and either its first step (the element) with the path from there
+// name, and either its first step's attribute with the path from there
 // (none: the element itself) or, for any other part, its path from such an
 // element ("self::p:name...").
 struct AnchoredContext {
     std::string element;
-    std::optional<Step> first;
+    // The attribute the first step asks its elements to have, when that
+    // step is plain.
+    std::optional<QByteArray> first;
     QByteArray rest;
     QByteArray fromElement;
 };
@@ -293,20 +319,37 @@ struct AnchoredContext {
 const std::optional<std::vector<AnchoredContext>> &anchoredContext(const char *context)
 {
     return parsedOnce<std::optional<std::vector<AnchoredContext>>>(context, [](const char *path) {
-        // Not "//p:name[1]": a position counts among siblings, not as self.
-        static const QRegularExpression part(
-            QStringLiteral("^//([a-z]+:[A-Za-z]+)((\\[(?![0-9]|last\\(\\))|/).*)?$"));
         std::optional<std::vector<AnchoredContext>> parts(std::in_place);
-        for (const QString &text : QString::fromUtf8(path).split(QStringLiteral(" | "))) {
-            const QRegularExpressionMatch match = part.match(text);
-            if (!match.hasMatch() || text.count(u'[') != text.count(u']'))
+        std::string_view rest(path);
+        for (bool more = true; more;) {
+            const std::size_t bar = rest.find(" | ");
+            more = bar != std::string_view::npos;
+            const std::string_view text = rest.substr(0, bar);
+            rest = more ? rest.substr(bar + 3) : std::string_view();
+            const std::string_view name =
+                text.starts_with("//") ? qualifiedNameAt(text.substr(2)) : std::string_view();
+            // Then a step, or a predicate that is no position: "//p:name[1]"
+            // counts among siblings, not as self.
+            const std::string_view after = text.substr(std::min(text.size(), 2 + name.size()));
+            const bool position =
+                after.starts_with('[') && after.size() > 1 &&
+                (std::isdigit(uchar(after[1])) || after.substr(1).starts_with("last()"));
+            if (name.empty() || position ||
+                (!after.empty() && !after.starts_with('/') && !after.starts_with('[')) ||
+                std::count(text.begin(), text.end(), '[') !=
+                    std::count(text.begin(), text.end(), ']'))
                 return std::optional<std::vector<AnchoredContext>>();
-            const qsizetype slash = text.indexOf(u'/', 2);
-            std::optional<Step> first = plainStep(text.mid(2, slash < 0 ? -1 : slash - 2));
-            parts->push_back(
-                {match.captured(1).toStdString(), first,
-                 first && slash >= 0 ? text.mid(slash + 1).toUtf8() : QByteArray(),
-                 first ? QByteArray() : (QStringLiteral("self::") + text.mid(2)).toUtf8()});
+            const std::size_t slash = text.find('/', 2);
+            std::optional<QByteArray> first =
+                plainStep(text.substr(2, slash == std::string_view::npos ? slash : slash - 2));
+            const auto bytes = [](std::string_view part) {
+                return QByteArray(part.data(), qsizetype(part.size()));
+            };
+            parts->push_back({std::string(name), first,
+                              first && slash != std::string_view::npos
+                                  ? bytes(text.substr(slash + 1))
+                                  : QByteArray(),
+                              first ? QByteArray() : "self::" + bytes(text.substr(2))});
         }
         return parts;
     });
@@ -326,7 +369,8 @@ TaxNode taxNode(xmlNodePtr tax)
     bool typed = false;
     for (xmlNodePtr child = tax->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE || !child->ns ||
-            !xmlStrEqual(child->ns->href, BAD_CAST cii::Namespaces[1].uri))
+            std::string_view(reinterpret_cast<const char *>(child->ns->href)) !=
+                cii::Namespaces[1].uri)
             continue;
         if (xmlStrEqual(child->name, BAD_CAST "CategoryCode")) {
             result.categories.append(rawText(child));
@@ -1161,90 +1205,26 @@ private:
     // all rules, instead of walking the document once per rule.
     QList<xmlNodePtr> contextNodes(const char *context)
     {
-        if (std::strcmp(context, EveryElement) == 0) {
-            if (!m_indexed)
-                indexElements();
-            return m_everyElement;
-        }
+        if (std::strcmp(context, EveryElement) == 0)
+            return m_x.everyElement();
         const std::optional<std::vector<AnchoredContext>> &anchored = anchoredContext(context);
         if (!anchored)
             return m_x.nodes(nullptr, context);
         QList<xmlNodePtr> result;
         for (const AnchoredContext &part : *anchored) {
-            for (xmlNodePtr element : elements(part.element)) {
+            for (xmlNodePtr element : m_x.elements(part.element)) {
                 if (!part.first)
                     result += m_x.nodes(element, part.fromElement.constData());
-                else if (part.first->matches(element))
-                    result += part.rest.isEmpty() ? QList<xmlNodePtr>{element}
-                                                  : m_x.nodes(element, part.rest.constData());
+                else if (!part.first->isEmpty() &&
+                         !xmlHasProp(element, BAD_CAST part.first->constData()))
+                    continue;
+                else if (part.rest.isEmpty())
+                    result.append(element);
+                else
+                    result += m_x.nodes(element, part.rest.constData());
             }
         }
         return result;
-    }
-
-    // Every element in document order, and those of the CII namespaces by
-    // their namespace and name.
-    void indexElements()
-    {
-        if (!m_x.root()->doc->dict)
-            throw CheckError(QStringLiteral("The document was read without a name dictionary."));
-        m_indexed = true;
-        const xmlNs *lastNs = nullptr;
-        int lastIndex = -1;
-        std::vector<xmlNodePtr> pending = {m_x.root()};
-        while (!pending.empty()) {
-            const xmlNodePtr node = pending.back();
-            pending.pop_back();
-            m_everyElement.append(node);
-            for (xmlNodePtr child = node->last; child; child = child->prev) {
-                if (child->type == XML_ELEMENT_NODE)
-                    pending.push_back(child);
-            }
-            if (!node->ns)
-                continue;
-            if (node->ns != lastNs) {
-                lastNs = node->ns;
-                lastIndex = namespaceIndex(reinterpret_cast<const char *>(node->ns->href));
-            }
-            if (lastIndex >= 0)
-                m_elements[{lastIndex, node->name}].push_back(node);
-        }
-    }
-
-    // The index of the namespace in cii::Namespaces, -1 for another.
-    static int namespaceIndex(std::string_view uri)
-    {
-        for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
-            if (uri == cii::Namespaces[i].uri)
-                return int(i);
-        }
-        return -1;
-    }
-
-    // The name as the document's dictionary holds it, which the parser took
-    // every element's name from, so that names compare as pointers; nullptr
-    // for a name no element has.
-    const xmlChar *interned(const xmlChar *name) const
-    {
-        return xmlDictExists(m_x.root()->doc->dict, name, -1);
-    }
-
-    // The elements of the qualified name ("ram:ID"), in document order.
-    const std::vector<xmlNodePtr> &elements(std::string_view name)
-    {
-        static const std::vector<xmlNodePtr> none;
-        if (!m_indexed)
-            indexElements();
-        const std::size_t colon = name.find(':');
-        const auto ns = std::find_if(
-            std::begin(cii::Namespaces), std::end(cii::Namespaces),
-            [&](const cii::Namespace &n) { return name.substr(0, colon) == n.prefix; });
-        if (colon == std::string_view::npos || ns == std::end(cii::Namespaces))
-            return none;
-        const std::string local(name.substr(colon + 1));
-        const xmlChar *key = interned(reinterpret_cast<const xmlChar *>(local.c_str()));
-        const auto found = m_elements.find({int(ns - std::begin(cii::Namespaces)), key});
-        return key && found != m_elements.end() ? found->second : none;
     }
 
     static inline const QString NotSubject = QStringLiteral("O");
@@ -1444,7 +1424,7 @@ private:
         if (breakdowns.isEmpty())
             return;
         bool others = false;
-        for (xmlNodePtr tax : elements(taxes)) {
+        for (xmlNodePtr tax : m_x.elements(taxes)) {
             const QStringList categories = taxNode(tax).categories;
             others = others || std::any_of(categories.begin(), categories.end(),
                                            [](const QString &code) { return code != NotSubject; });
@@ -1458,7 +1438,7 @@ private:
     // Whether the raw text of an element of the name satisfies the test.
     template <typename Test> bool anyText(const char *name, Test test)
     {
-        const std::vector<xmlNodePtr> &found = elements(name);
+        const std::vector<xmlNodePtr> &found = m_x.elements(name);
         return std::any_of(found.begin(), found.end(),
                            [&](xmlNodePtr element) { return test(rawText(element)); });
     }
@@ -1543,21 +1523,6 @@ private:
 
     const CiiXml &m_x;
     QList<Finding> &m_findings;
-    // Filled the first time a context asks, in document order.
-    bool m_indexed = false;
-    QList<xmlNodePtr> m_everyElement;
-    struct ElementKey {
-        int ns; // an index into cii::Namespaces
-        const xmlChar *name;
-        bool operator==(const ElementKey &) const = default;
-    };
-    struct ElementKeyHash {
-        std::size_t operator()(const ElementKey &key) const
-        {
-            return std::hash<const void *>()(key.name) ^ std::size_t(key.ns);
-        }
-    };
-    std::unordered_map<ElementKey, std::vector<xmlNodePtr>, ElementKeyHash> m_elements;
     QList<TaxNode> m_taxes[3];
     QList<SummedItem> m_items[3];
     // Every breakdown, line tax and allowance or charge tax, as rule 01
@@ -1621,6 +1586,24 @@ bool paymentTermsStructured(const CiiXml &x, xmlNodePtr n)
                                                 !brokenAfter.match(afterLastRun).hasMatch()))
                 return false;
         }
+    }
+    return true;
+}
+
+// BR-DE-22: no AdditionalReferencedDocument has an attachment's file name
+// that one of its preceding siblings of that name has (raw values compared,
+// as the rule set's "=" compares nodes).
+bool filenamesUnique(const CiiXml &x, xmlNodePtr)
+{
+    // The file names of the documents met so far, by their parent.
+    std::unordered_map<xmlNodePtr, QStringList> seen;
+    for (xmlNodePtr document : x.nodes(nullptr, "//ram:AdditionalReferencedDocument")) {
+        QStringList &before = seen[document->parent];
+        const QStringList names = rawTexts(x, document, "ram:AttachmentBinaryObject/@filename");
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const QString &name) { return before.contains(name); }))
+            return false;
+        before += names;
     }
     return true;
 }
@@ -1775,13 +1758,7 @@ const Rule XRechnungRules[] = {
      },
      "Das Element \"Specification identifier\" (BT-24) soll syntaktisch der Kennung des Standards "
      "XRechnung entsprechen."},
-    {"BR-DE-22", Fatal, XRechnung, DOC, nullptr,
-     [](const CiiXml &x, xmlNodePtr) {
-         return !x.exists(nullptr,
-                          "//ram:AdditionalReferencedDocument[ram:AttachmentBinaryObject/"
-                          "@filename = preceding-sibling::ram:AdditionalReferencedDocument/"
-                          "ram:AttachmentBinaryObject/@filename]");
-     },
+    {"BR-DE-22", Fatal, XRechnung, DOC, nullptr, filenamesUnique,
      "Not all filename attributes of the embeddedDocumentBinaryObject elements are unique"},
     {"BR-DE-23-a", Fatal, XRechnung, MEANS_OF(TYPED("30") " or " TYPED("58")),
      "ram:PayeePartyCreditorFinancialAccount",
@@ -1907,7 +1884,8 @@ bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
 {
     // The first node's number (zero for no decimal), otherwise for none.
     const auto numberOr = [&](const char *xpath, const Decimal &otherwise) -> Decimal {
-        return x.exists(line, xpath) ? amount(x, line, xpath) : otherwise;
+        const xmlNodePtr node = x.first(line, xpath);
+        return node ? CiiXml::numberOf(node).value_or(Decimal()) : otherwise;
     };
     Decimal base = numberOr(
         "ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/ram:BasisQuantity", {});

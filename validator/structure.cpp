@@ -4,7 +4,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace validator
 {
@@ -86,9 +89,50 @@ bool takesAnyText(Lexical type)
            type == Lexical::AnyUri;
 }
 
-QString collapsed(const QString &text)
+// The text with XML white space (space, tab, line feed, carriage return)
+// collapsed as the schema's types collapse it: none at either end, one
+// space for each run inside.
+std::string collapsed(std::string_view text)
 {
-    return text.simplified();
+    std::string result;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = !result.empty();
+            continue;
+        }
+        if (blank)
+            result += ' ';
+        blank = false;
+        result += c;
+    }
+    return result;
+}
+
+// xs:decimal's lexical form: a sign, digits with at most one point, at
+// least one digit.
+bool isDecimal(std::string_view text)
+{
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    bool digit = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// The count of characters of UTF-8 text.
+qsizetype characters(std::string_view utf8)
+{
+    return std::count_if(utf8.begin(), utf8.end(),
+                         [](char c) { return (uchar(c) & 0xC0) != 0x80; });
 }
 
 bool isValidDate(int year, int month, int day)
@@ -100,7 +144,8 @@ bool isValidDate(int year, int month, int day)
     return !(month == 2 && day == 29 && !leap);
 }
 
-bool lexicalOk(Lexical type, const QString &raw)
+// Whether the UTF-8 text, collapsed, is of the type's lexical space.
+bool lexicalOk(Lexical type, std::string_view raw)
 {
     static const QRegularExpression date(
         QStringLiteral("^-?(\\d{4,})-(\\d\\d)-(\\d\\d)(Z|[+-]\\d\\d:\\d\\d)?$"));
@@ -110,24 +155,24 @@ bool lexicalOk(Lexical type, const QString &raw)
     static const QRegularExpression base64(QStringLiteral(
         "^(([A-Za-z0-9+/] ?){4})*(([A-Za-z0-9+/] ?){3}[A-Za-z0-9+/]|([A-Za-z0-9+/] ?){2}"
         "[AEIMQUYcgkosw048] ?=|[A-Za-z0-9+/] ?[AQgw] ?= ?=)?$"));
-    const QString text = collapsed(raw);
-    switch (type) {
-    case Lexical::None:
-    case Lexical::String:
-    case Lexical::Token:
-    case Lexical::AnyUri:
+    if (takesAnyText(type))
         return true;
-    case Lexical::Token1To3:
-        return text.size() >= 1 && text.size() <= 3;
+    const std::string text = collapsed(raw);
+    switch (type) {
+    case Lexical::Token1To3: {
+        const qsizetype count = characters(text);
+        return count >= 1 && count <= 3;
+    }
     case Lexical::Decimal:
-        return CiiXml::parseDecimal(text).has_value();
+        return isDecimal(text);
     case Lexical::Boolean:
-        return text == u"true" || text == u"false" || text == u"1" || text == u"0";
+        return text == "true" || text == "false" || text == "1" || text == "0";
     case Lexical::Base64:
-        return base64.match(text).hasMatch();
+        return base64.match(QString::fromUtf8(text)).hasMatch();
     case Lexical::Date:
     case Lexical::DateTime: {
-        const QRegularExpressionMatch m = (type == Lexical::Date ? date : dateTime).match(text);
+        const QRegularExpressionMatch m =
+            (type == Lexical::Date ? date : dateTime).match(QString::fromUtf8(text));
         if (!m.hasMatch() || m.captured(1).toInt() == 0)
             return false;
         if (!isValidDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()))
@@ -143,8 +188,25 @@ bool lexicalOk(Lexical type, const QString &raw)
         }
         return true;
     }
+    default:
+        return true;
     }
-    return false;
+}
+
+// Whether the string value of the element or attribute is of the type's
+// lexical space; the text of one text node, as nearly all are, is read in
+// place.
+bool textOk(Lexical type, xmlNodePtr node)
+{
+    if (takesAnyText(type))
+        return true;
+    const xmlNodePtr only = node->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE && only->content)
+        return lexicalOk(type, reinterpret_cast<const char *>(only->content));
+    xmlChar *content = xmlNodeGetContent(node);
+    const std::string raw = content ? reinterpret_cast<const char *>(content) : "";
+    xmlFree(content);
+    return lexicalOk(type, raw);
 }
 
 const char *lexicalName(Lexical type)
@@ -187,12 +249,7 @@ public:
                     return;
                 }
             }
-            if (takesAnyText(type.text))
-                return;
-            xmlChar *content = xmlNodeGetContent(node);
-            const QString raw = QString::fromUtf8(reinterpret_cast<const char *>(content));
-            xmlFree(content);
-            if (!lexicalOk(type.text, raw))
+            if (!textOk(type.text, node))
                 fail(node, QStringLiteral("\"%1\" is not %2.")
                                .arg(CiiXml::text(node), lexicalName(type.text)));
             return;
@@ -244,7 +301,7 @@ private:
             if (takesAnyText(declared->type) && !declared->fixed)
                 continue;
             const QString value = CiiXml::text(asNode);
-            if (!lexicalOk(declared->type, value)) {
+            if (!textOk(declared->type, asNode)) {
                 fail(asNode,
                      QStringLiteral("\"%1\" is not %2.").arg(value, lexicalName(declared->type)));
                 return false;
