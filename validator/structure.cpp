@@ -3,6 +3,7 @@
 #include "ciixml.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -229,6 +230,9 @@ const char *lexicalName(Lexical type)
     }
 }
 
+// An element's element children, held on the stack where there are few.
+using Children = QVarLengthArray<xmlNodePtr, 16>;
+
 class Checker
 {
 public:
@@ -254,7 +258,7 @@ public:
                                .arg(CiiXml::text(node), lexicalName(type.text)));
             return;
         }
-        QList<xmlNodePtr> children;
+        Children children;
         for (xmlNodePtr child = node->children; child; child = child->next) {
             if (child->type == XML_ELEMENT_NODE) {
                 children.append(child);
@@ -315,7 +319,7 @@ private:
         return true;
     }
 
-    void sequence(xmlNodePtr node, const TypeDecl &type, const QList<xmlNodePtr> &children)
+    void sequence(xmlNodePtr node, const TypeDecl &type, const Children &children)
     {
         qsizetype at = 0;
         for (int i = 0; i < type.childCount; ++i) {
@@ -352,7 +356,7 @@ private:
             fail(children[at], QStringLiteral("This element is not allowed here."));
     }
 
-    void choice(xmlNodePtr node, const TypeDecl &type, const QList<xmlNodePtr> &children)
+    void choice(xmlNodePtr node, const TypeDecl &type, const Children &children)
     {
         if (children.size() != 1) {
             fail(children.isEmpty() ? node : children[1],
