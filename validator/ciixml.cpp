@@ -699,11 +699,26 @@ const std::vector<xmlNodePtr> &CiiXml::elements(std::string_view qualifiedName) 
     return named ? named->elements : none;
 }
 
+void CiiXml::appendNodes(xmlNodePtr context, const char *xpath, QList<xmlNodePtr> &nodes) const
+{
+    const Compiled &compiled = this->compiled(xpath);
+    if (walksBelow(compiled, context))
+        Walker(m_xpathOperations, xpath)
+            .select(compiled.walk->first, std::span<const xmlNodePtr>(&context, 1), nodes);
+    else
+        nodes += evaluate(compiled, context, xpath);
+}
+
+bool CiiXml::walksBelow(const Compiled &compiled, xmlNodePtr context)
+{
+    return compiled.walk && context && !compiled.walk->second && !compiled.walk->first.descendants;
+}
+
 xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
 {
     const Compiled &compiled = this->compiled(xpath);
     // A walk below a node ends at the first node it selects.
-    if (compiled.walk && context && !compiled.walk->second && !compiled.walk->first.descendants) {
+    if (walksBelow(compiled, context)) {
         // At most one node: no list to allocate.
         struct {
             xmlNodePtr node = nullptr;

@@ -1214,14 +1214,14 @@ private:
         for (const AnchoredContext &part : *anchored) {
             for (xmlNodePtr element : m_x.elements(part.element)) {
                 if (!part.first)
-                    result += m_x.nodes(element, part.fromElement.constData());
+                    m_x.appendNodes(element, part.fromElement.constData(), result);
                 else if (!part.first->isEmpty() &&
                          !xmlHasProp(element, BAD_CAST part.first->constData()))
                     continue;
                 else if (part.rest.isEmpty())
                     result.append(element);
                 else
-                    result += m_x.nodes(element, part.rest.constData());
+                    m_x.appendNodes(element, part.rest.constData(), result);
             }
         }
         return result;

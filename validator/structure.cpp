@@ -76,11 +76,10 @@ bool matches(xmlNodePtr node, const ChildDecl &child)
 // return): what the schema lets stand between elements.
 bool isBlank(const xmlChar *text)
 {
-    for (; text && *text; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
-            return false;
-    }
-    return true;
+    if (!text)
+        return true;
+    const char *characters = reinterpret_cast<const char *>(text);
+    return characters[std::strspn(characters, " \t\n\r")] == '\0';
 }
 
 // Whether text of every form passes the type, so it need not be read.
