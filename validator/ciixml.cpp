@@ -78,7 +78,8 @@ struct XPathObjectFree {
 // does, and an alternative when its path selects a node (whose string value,
 // its characters translated as XPath's translate() does when it is asked so,
 // equals the literal, when it has one); its path may be the node itself
-// ("."). A relative path may start with the context's parent ("..").
+// ("."). A relative path may start with the context's parent, or its
+// parent's ("../..").
 struct Step;
 struct StepPath {
     std::vector<Step> steps;
@@ -134,14 +135,16 @@ public:
     {
         const bool absolute = take('/');
         const bool descendants = absolute && take('/');
-        const bool parent = !absolute && m_text.substr(m_at, 3) == "../";
-        if (parent)
+        std::size_t parents = 0;
+        while (!absolute && m_text.substr(m_at, 3) == "../") {
             m_at += 3;
+            ++parents;
+        }
         std::optional<StepPath> path = readPath(true);
-        if (path && parent) {
+        if (path) {
             Step up;
             up.parent = true;
-            path->steps.insert(path->steps.begin(), std::move(up));
+            path->steps.insert(path->steps.begin(), parents, up);
         }
         if (!path || m_at != m_text.size())
             return std::nullopt;
@@ -353,7 +356,8 @@ private:
         const Step &step = path.steps[s];
         if (step.parent) {
             visit();
-            if (node->parent && node->parent->type == XML_ELEMENT_NODE)
+            if (node->parent &&
+                (node->parent->type == XML_ELEMENT_NODE || node->parent->type == XML_DOCUMENT_NODE))
                 walk(path, s + 1, node->parent, selected, limit);
             return;
         }
