@@ -78,7 +78,8 @@ struct XPathObjectFree {
 // does, and an alternative when its path selects a node (whose string value,
 // its characters translated as XPath's translate() does when it is asked so,
 // equals the literal, when it has one); its path may be the node itself
-// ("."). A relative path may start with the context's parent ("..").
+// ("."). A relative path may start with the context's parent, or its
+// parent's ("../..").
 struct Step;
 struct StepPath {
     std::vector<Step> steps;
@@ -134,14 +135,16 @@ public:
     {
         const bool absolute = take('/');
         const bool descendants = absolute && take('/');
-        const bool parent = !absolute && m_text.substr(m_at, 3) == "../";
-        if (parent)
+        std::size_t parents = 0;
+        while (!absolute && m_text.substr(m_at, 3) == "../") {
             m_at += 3;
+            ++parents;
+        }
         std::optional<StepPath> path = readPath(true);
-        if (path && parent) {
+        if (path) {
             Step up;
             up.parent = true;
-            path->steps.insert(path->steps.begin(), std::move(up));
+            path->steps.insert(path->steps.begin(), parents, up);
         }
         if (!path || m_at != m_text.size())
             return std::nullopt;
@@ -353,7 +356,8 @@ private:
         const Step &step = path.steps[s];
         if (step.parent) {
             visit();
-            if (node->parent && node->parent->type == XML_ELEMENT_NODE)
+            if (node->parent &&
+                (node->parent->type == XML_ELEMENT_NODE || node->parent->type == XML_DOCUMENT_NODE))
                 walk(path, s + 1, node->parent, selected, limit);
             return;
         }
@@ -699,11 +703,26 @@ const std::vector<xmlNodePtr> &CiiXml::elements(std::string_view qualifiedName) 
     return named ? named->elements : none;
 }
 
+void CiiXml::appendNodes(xmlNodePtr context, const char *xpath, QList<xmlNodePtr> &nodes) const
+{
+    const Compiled &compiled = this->compiled(xpath);
+    if (walksBelow(compiled, context))
+        Walker(m_xpathOperations, xpath)
+            .select(compiled.walk->first, std::span<const xmlNodePtr>(&context, 1), nodes);
+    else
+        nodes += evaluate(compiled, context, xpath);
+}
+
+bool CiiXml::walksBelow(const Compiled &compiled, xmlNodePtr context)
+{
+    return compiled.walk && context && !compiled.walk->second && !compiled.walk->first.descendants;
+}
+
 xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
 {
     const Compiled &compiled = this->compiled(xpath);
     // A walk below a node ends at the first node it selects.
-    if (compiled.walk && context && !compiled.walk->second && !compiled.walk->first.descendants) {
+    if (walksBelow(compiled, context)) {
         // At most one node: no list to allocate.
         struct {
             xmlNodePtr node = nullptr;

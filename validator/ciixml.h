@@ -75,6 +75,8 @@ public:
     // no node set; so do the queries below. libxml2's messages on the way
     // are taken into the error, not printed.
     QList<xmlNodePtr> nodes(xmlNodePtr context, const char *xpath) const;
+    // The same appended to nodes.
+    void appendNodes(xmlNodePtr context, const char *xpath, QList<xmlNodePtr> &nodes) const;
     xmlNodePtr first(xmlNodePtr context, const char *xpath) const;
     bool exists(xmlNodePtr context, const char *xpath) const;
     // The whitespace-normalised string value of the first selected node;
@@ -123,6 +125,9 @@ private:
     const Compiled &compiled(const char *xpath) const;
     QList<xmlNodePtr> evaluate(const Compiled &compiled, xmlNodePtr context,
                                const char *xpath) const;
+    // Whether the expression is a walk below the context node, which is
+    // walked anew each time.
+    static bool walksBelow(const Compiled &compiled, xmlNodePtr context);
 
     mutable std::unordered_map<const char *, std::unique_ptr<Compiled>> m_compiled;
     // The elements by their namespace and name, found in one walk over the

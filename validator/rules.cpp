@@ -1077,7 +1077,7 @@ public:
             for (xmlNodePtr node : x.nodes(nullptr, kind.items)) {
                 SummedItem item;
                 for (xmlNodePtr tax : x.nodes(node, kind.tax)) {
-                    item.categories += taxNode(tax).categories;
+                    item.categories += taxOf(tax).categories;
                     if (const auto rate = x.number(tax, "ram:RateApplicablePercent"))
                         item.rates.append(*rate);
                 }
@@ -1214,14 +1214,14 @@ private:
         for (const AnchoredContext &part : *anchored) {
             for (xmlNodePtr element : m_x.elements(part.element)) {
                 if (!part.first)
-                    result += m_x.nodes(element, part.fromElement.constData());
+                    m_x.appendNodes(element, part.fromElement.constData(), result);
                 else if (!part.first->isEmpty() &&
                          !xmlHasProp(element, BAD_CAST part.first->constData()))
                     continue;
                 else if (part.rest.isEmpty())
                     result.append(element);
                 else
-                    result += m_x.nodes(element, part.rest.constData());
+                    m_x.appendNodes(element, part.rest.constData(), result);
             }
         }
         return result;
@@ -1425,7 +1425,7 @@ private:
             return;
         bool others = false;
         for (xmlNodePtr tax : m_x.elements(taxes)) {
-            const QStringList categories = taxNode(tax).categories;
+            const QStringList &categories = taxOf(tax).categories;
             others = others || std::any_of(categories.begin(), categories.end(),
                                            [](const QString &code) { return code != NotSubject; });
         }
@@ -1479,8 +1479,17 @@ private:
     {
         QList<TaxNode> result;
         for (xmlNodePtr tax : contextNodes(context))
-            result.append(taxNode(tax));
+            result.append(taxOf(tax));
         return result;
+    }
+
+    // The tax read once, for the lists above ask most taxes more than once.
+    const TaxNode &taxOf(xmlNodePtr tax)
+    {
+        auto found = m_taxNodes.find(tax);
+        if (found == m_taxNodes.end())
+            found = m_taxNodes.emplace(tax, taxNode(tax)).first;
+        return found->second;
     }
 
     bool rateHolds(Rate rule, xmlNodePtr tax) const
@@ -1523,6 +1532,7 @@ private:
 
     const CiiXml &m_x;
     QList<Finding> &m_findings;
+    std::unordered_map<xmlNodePtr, TaxNode> m_taxNodes;
     QList<TaxNode> m_taxes[3];
     QList<SummedItem> m_items[3];
     // Every breakdown, line tax and allowance or charge tax, as rule 01
@@ -1905,13 +1915,16 @@ bool lineAmountMatchesPrice(const CiiXml &x, xmlNodePtr line)
             sum = sum.value_or(Decimal()) + x.sum(item, "ram:ActualAmount");
         }
     }
-    const Decimal expected =
-        numberOr("ram:SpecifiedLineTradeDelivery/ram:BilledQuantity", 1) *
-            (numberOr("ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/"
-                      "ram:ChargeAmount",
-                      {}) /
-             base) +
-        cents(sums[1].value_or(Decimal())) - cents(sums[0].value_or(Decimal()));
+    Decimal expected = numberOr("ram:SpecifiedLineTradeDelivery/ram:BilledQuantity", 1);
+    expected *= numberOr("ram:SpecifiedLineTradeAgreement/ram:NetPriceProductTradePrice/"
+                         "ram:ChargeAmount",
+                         {});
+    if (base != 1)
+        expected /= base;
+    if (sums[1])
+        expected += cents(*sums[1]);
+    if (sums[0])
+        expected -= cents(*sums[0]);
     return withinSlack(x, numberOr(LINE_NET, {}), expected);
 }
 

@@ -3,6 +3,7 @@
 #include "ciixml.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -75,11 +76,10 @@ bool matches(xmlNodePtr node, const ChildDecl &child)
 // return): what the schema lets stand between elements.
 bool isBlank(const xmlChar *text)
 {
-    for (; text && *text; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
-            return false;
-    }
-    return true;
+    if (!text)
+        return true;
+    const char *characters = reinterpret_cast<const char *>(text);
+    return characters[std::strspn(characters, " \t\n\r")] == '\0';
 }
 
 // Whether text of every form passes the type, so it need not be read.
@@ -229,6 +229,9 @@ const char *lexicalName(Lexical type)
     }
 }
 
+// An element's element children, held on the stack where there are few.
+using Children = QVarLengthArray<xmlNodePtr, 16>;
+
 class Checker
 {
 public:
@@ -254,7 +257,7 @@ public:
                                .arg(CiiXml::text(node), lexicalName(type.text)));
             return;
         }
-        QList<xmlNodePtr> children;
+        Children children;
         for (xmlNodePtr child = node->children; child; child = child->next) {
             if (child->type == XML_ELEMENT_NODE) {
                 children.append(child);
@@ -315,7 +318,7 @@ private:
         return true;
     }
 
-    void sequence(xmlNodePtr node, const TypeDecl &type, const QList<xmlNodePtr> &children)
+    void sequence(xmlNodePtr node, const TypeDecl &type, const Children &children)
     {
         qsizetype at = 0;
         for (int i = 0; i < type.childCount; ++i) {
@@ -352,7 +355,7 @@ private:
             fail(children[at], QStringLiteral("This element is not allowed here."));
     }
 
-    void choice(xmlNodePtr node, const TypeDecl &type, const QList<xmlNodePtr> &children)
+    void choice(xmlNodePtr node, const TypeDecl &type, const Children &children)
     {
         if (children.size() != 1) {
             fail(children.isEmpty() ? node : children[1],
