@@ -461,9 +461,14 @@ private:
     void visit()
     {
         if (++m_visited > m_limit)
-            throw CheckError(QStringLiteral("cannot evaluate the XPath expression \"%1\": "
-                                            "Operation limit exceeded")
-                                 .arg(QString::fromUtf8(m_xpath)));
+            overLimit();
+    }
+
+    [[noreturn]] void overLimit() const
+    {
+        throw CheckError(QStringLiteral("cannot evaluate the XPath expression \"%1\": "
+                                        "Operation limit exceeded")
+                             .arg(QString::fromUtf8(m_xpath)));
     }
 
     unsigned long m_limit;
