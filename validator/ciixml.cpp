@@ -8,6 +8,7 @@
 #include <cctype>
 #include <map>
 #include <new>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -460,9 +461,14 @@ private:
     void visit()
     {
         if (++m_visited > m_limit)
-            throw CheckError(QStringLiteral("cannot evaluate the XPath expression \"%1\": "
-                                            "Operation limit exceeded")
-                                 .arg(QString::fromUtf8(m_xpath)));
+            overLimit();
+    }
+
+    [[noreturn]] void overLimit() const
+    {
+        throw CheckError(QStringLiteral("cannot evaluate the XPath expression \"%1\": "
+                                        "Operation limit exceeded")
+                             .arg(QString::fromUtf8(m_xpath)));
     }
 
     unsigned long m_limit;
@@ -865,19 +871,16 @@ template <typename Text> std::optional<Decimal> readDecimal(const Text &input)
     }
     if (digits == 0)
         return std::nullopt;
-    // The common amounts need no digit string.
+    // The common amounts need no digit string, and are brought to lowest
+    // terms with machine integers: at most 18 digits fit a long.
     if (digits <= 18) {
-        static const std::array<mpz_class, 19> powersOfTen = [] {
-            std::array<mpz_class, 19> powers;
-            powers[0] = 1;
-            for (std::size_t i = 1; i < powers.size(); ++i)
-                powers[i] = powers[i - 1] * 10;
-            return powers;
-        }();
+        long denominator = 1;
+        for (int i = 0; i < fraction; ++i)
+            denominator *= 10;
+        const long divisor = std::gcd(whole, denominator);
         std::optional<Decimal> value(std::in_place);
-        mpz_set_si(value->get_num_mpz_t(), negative ? -whole : whole);
-        mpz_set(value->get_den_mpz_t(), powersOfTen[fraction].get_mpz_t());
-        value->canonicalize();
+        mpz_set_si(value->get_num_mpz_t(), (negative ? -whole : whole) / divisor);
+        mpz_set_si(value->get_den_mpz_t(), denominator / divisor);
         return value;
     }
     QByteArray all;
