@@ -5,8 +5,12 @@ set(LIBREOFFICE_PROGRAM_DIR "/usr/lib/libreoffice/program" CACHE PATH "LibreOffi
 set(LIBREOFFICE_SDK_DIR "/usr/lib/libreoffice/sdk" CACHE PATH "LibreOffice SDK folder")
 
 find_program(CPPUMAKER cppumaker HINTS "${LIBREOFFICE_SDK_DIR}/bin" NO_DEFAULT_PATH REQUIRED)
+# The SDK's libraries are links into the office's program folder; binaries
+# link the files themselves, so that the program folder, and only it, is
+# where the binaries that use UNO look for them (below).
 foreach(lib uno_cppuhelpergcc3 uno_cppu uno_salhelpergcc3 uno_sal)
-    find_library(LO_${lib} ${lib} HINTS "${LIBREOFFICE_SDK_DIR}/lib" NO_DEFAULT_PATH REQUIRED)
+    find_library(LO_${lib}_LINK ${lib} HINTS "${LIBREOFFICE_SDK_DIR}/lib" NO_DEFAULT_PATH REQUIRED)
+    get_filename_component(LO_${lib} "${LO_${lib}_LINK}" REALPATH)
 endforeach()
 
 set(LO_TYPES "${LIBREOFFICE_PROGRAM_DIR}/types.rdb")
@@ -32,6 +36,13 @@ target_include_directories(LibreOfficeUno SYSTEM INTERFACE
 target_compile_definitions(LibreOfficeUno INTERFACE LINUX CPPU_ENV=gcc3)
 target_link_libraries(LibreOfficeUno INTERFACE
     ${LO_uno_cppuhelpergcc3} ${LO_uno_cppu} ${LO_uno_salhelpergcc3} ${LO_uno_sal})
-# The UNO libraries live in the office's program folder; let the binaries find them.
-set(CMAKE_BUILD_RPATH "${LIBREOFFICE_PROGRAM_DIR}")
-set(CMAKE_INSTALL_RPATH "${LIBREOFFICE_PROGRAM_DIR}")
+# A binary's search path names the folders of the libraries it links from
+# outside the system's folders, built or installed: the office's program
+# folder for those that use UNO, none for the others (the validator among
+# them). Nothing else: no folder relative to the program (Qt's project setup
+# adds two, where we install no library), and the build tree's binaries have
+# the installed path, not one padded for rewriting at installation, whose
+# empty entries would name the current folder.
+set(CMAKE_INSTALL_RPATH "")
+set(CMAKE_INSTALL_RPATH_USE_LINK_PATH TRUE)
+set(CMAKE_BUILD_WITH_INSTALL_RPATH TRUE)

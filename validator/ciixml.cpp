@@ -108,6 +108,8 @@ struct Step {
     const xmlChar *interned = nullptr;
     // The namespace declaration last found to be uri.
     mutable const xmlNs *declaration = nullptr;
+    // uri's index in cii::Namespaces; -1 for no namespace.
+    int ns = -1;
 };
 
 // Takes the names of the path from the document's dictionary.
@@ -188,6 +190,7 @@ private:
             if (local.empty() || step.attribute || ns == std::end(cii::Namespaces))
                 return std::nullopt;
             step.uri = ns->uri;
+            step.ns = int(ns - std::begin(cii::Namespaces));
             first = local;
         }
         step.local = first;
@@ -293,11 +296,86 @@ private:
     std::size_t m_at = 0;
 };
 
+// The elements by their namespace and name.
+struct ElementIndex {
+    struct Key {
+        int ns;              // an index into cii::Namespaces
+        const xmlChar *name; // as the document's dictionary holds it
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key &key) const
+        {
+            return std::hash<const void *>()(key.name) ^ std::size_t(key.ns);
+        }
+    };
+    struct Named {
+        std::vector<xmlNodePtr> elements;
+        // Whether one of them lies inside another.
+        bool nested = false;
+        int open = 0;
+    };
+
+    QList<xmlNodePtr> every;
+    std::unordered_map<Key, Named, KeyHash> named;
+    const xmlNs *lastNs = nullptr;
+    int lastIndex = -1;
+
+    // The index of the namespace in cii::Namespaces, -1 for another.
+    static int namespaceIndex(std::string_view uri)
+    {
+        for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
+            if (uri == cii::Namespaces[i].uri)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // The element and every element below it, in document order (the
+    // reader bounds the depth).
+    void add(xmlNodePtr element)
+    {
+        every.append(element);
+        Named *of = nullptr;
+        if (element->ns) {
+            if (element->ns != lastNs) {
+                lastNs = element->ns;
+                lastIndex = namespaceIndex(view(element->ns->href));
+            }
+            if (lastIndex >= 0)
+                of = &named[{lastIndex, element->name}];
+        }
+        if (of) {
+            of->nested = of->nested || of->open > 0;
+            of->elements.push_back(element);
+            ++of->open;
+        }
+        for (xmlNodePtr child = element->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE)
+                add(child);
+        }
+        if (of)
+            --of->open;
+    }
+
+    // The elements of the namespace and the name as the dictionary holds it
+    // (nullptr: no element has it); nullptr for none.
+    const Named *find(int ns, const xmlChar *name) const
+    {
+        const auto found = named.find({ns, name});
+        return name && found != named.end() ? &found->second : nullptr;
+    }
+};
+
 // Walks step paths, counting the nodes it visits against a bound.
 class Walker
 {
 public:
-    Walker(unsigned long limit, const char *xpath) : m_limit(limit), m_xpath(xpath) {}
+    // index, when given, holds every element of the document.
+    Walker(unsigned long limit, const char *xpath, const ElementIndex *index = nullptr)
+        : m_limit(limit), m_xpath(xpath), m_index(index)
+    {
+    }
 
     // Appends the nodes the steps from the step from select below each
     // context, in document order, until selected holds limit nodes: all
@@ -366,6 +444,25 @@ private:
             attributesOf(step, node, selected);
             return;
         }
+        // No element has the name: nothing to walk.
+        if (!step.interned)
+            return;
+        // Of a name only a few elements have, those below the node are
+        // looked up: a step from the transaction to its header need not
+        // pass every line item.
+        if (const std::vector<xmlNodePtr> *few = fewNamed(step)) {
+            for (xmlNodePtr element : *few) {
+                if (std::size_t(selected.size()) >= limit)
+                    return;
+                visit();
+                if (element->parent == node && meets(step, element)) {
+                    walk(path, s + 1, element, selected, limit);
+                    if (step.firstOnly)
+                        return;
+                }
+            }
+            return;
+        }
         for (xmlNodePtr child = node->children; child && std::size_t(selected.size()) < limit;
              child = child->next) {
             visit();
@@ -375,6 +472,21 @@ private:
                     return;
             }
         }
+    }
+
+    // The elements of the step's name in document order, when the index
+    // knows them and they are few; nullptr when the children are to be
+    // walked.
+    const std::vector<xmlNodePtr> *fewNamed(const Step &step) const
+    {
+        constexpr std::size_t Few = 16;
+        static const std::vector<xmlNodePtr> none;
+        if (!m_index || step.ns < 0)
+            return nullptr;
+        const ElementIndex::Named *named = m_index->find(step.ns, step.interned);
+        if (!named)
+            return &none;
+        return named->elements.size() <= Few ? &named->elements : nullptr;
     }
 
     // Every element below node, in document order: its attributes the step
@@ -473,79 +585,13 @@ private:
 
     unsigned long m_limit;
     const char *m_xpath;
+    const ElementIndex *m_index;
     unsigned long m_visited = 0;
 };
 
 } // namespace
 
-struct CiiXml::Index {
-    struct Key {
-        int ns;              // an index into cii::Namespaces
-        const xmlChar *name; // as the document's dictionary holds it
-        bool operator==(const Key &) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key &key) const
-        {
-            return std::hash<const void *>()(key.name) ^ std::size_t(key.ns);
-        }
-    };
-    struct Named {
-        std::vector<xmlNodePtr> elements;
-        // Whether one of them lies inside another.
-        bool nested = false;
-        int open = 0;
-    };
-
-    QList<xmlNodePtr> every;
-    std::unordered_map<Key, Named, KeyHash> named;
-    const xmlNs *lastNs = nullptr;
-    int lastIndex = -1;
-
-    // The index of the namespace in cii::Namespaces, -1 for another.
-    static int namespaceIndex(std::string_view uri)
-    {
-        for (std::size_t i = 0; i < std::size(cii::Namespaces); ++i) {
-            if (uri == cii::Namespaces[i].uri)
-                return int(i);
-        }
-        return -1;
-    }
-
-    // The element and every element below it, in document order (the
-    // reader bounds the depth).
-    void add(xmlNodePtr element)
-    {
-        every.append(element);
-        Named *of = nullptr;
-        if (element->ns) {
-            if (element->ns != lastNs) {
-                lastNs = element->ns;
-                lastIndex = namespaceIndex(view(element->ns->href));
-            }
-            if (lastIndex >= 0)
-                of = &named[{lastIndex, element->name}];
-        }
-        if (of) {
-            of->nested = of->nested || of->open > 0;
-            of->elements.push_back(element);
-            ++of->open;
-        }
-        for (xmlNodePtr child = element->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE)
-                add(child);
-        }
-        if (of)
-            --of->open;
-    }
-
-    // The elements of the namespace and the name as the dictionary holds it
-    // (nullptr: no element has it); nullptr for none.
-    const Named *find(int ns, const xmlChar *name) const
-    {
-        const auto found = named.find({ns, name});
-        return name && found != named.end() ? &found->second : nullptr;
-    }
+struct CiiXml::Index : ElementIndex {
 };
 
 struct CiiXml::Compiled {
@@ -628,13 +674,13 @@ QList<xmlNodePtr> CiiXml::evaluate(const Compiled &compiled, xmlNodePtr context,
         const bool fromRoot = absolute || !context;
         if (fromRoot && compiled.fromRoot)
             return *compiled.fromRoot;
-        Walker walker(m_xpathOperations, xpath);
+        Walker walker(m_xpathOperations, xpath, &index());
         QList<xmlNodePtr> result;
         if (path.descendants) {
             std::vector<xmlNodePtr> selected;
             // An element of the four namespaces is looked up, not walked to.
             const Step &step = path.steps.front();
-            const int ns = step.attribute || !step.uri ? -1 : Index::namespaceIndex(step.uri);
+            const int ns = step.attribute ? -1 : step.ns;
             if (ns >= 0) {
                 static const std::vector<xmlNodePtr> none;
                 const Index::Named *named = index().find(ns, step.interned);
@@ -713,7 +759,7 @@ void CiiXml::appendNodes(xmlNodePtr context, const char *xpath, QList<xmlNodePtr
 {
     const Compiled &compiled = this->compiled(xpath);
     if (walksBelow(compiled, context))
-        Walker(m_xpathOperations, xpath)
+        Walker(m_xpathOperations, xpath, &index())
             .select(compiled.walk->first, std::span<const xmlNodePtr>(&context, 1), nodes);
     else
         nodes += evaluate(compiled, context, xpath);
@@ -735,7 +781,7 @@ xmlNodePtr CiiXml::first(xmlNodePtr context, const char *xpath) const
             std::size_t size() const { return node ? 1 : 0; }
             void push_back(xmlNodePtr found) { node = node ? node : found; }
         } selected;
-        Walker(m_xpathOperations, xpath)
+        Walker(m_xpathOperations, xpath, &index())
             .select(compiled.walk->first, std::span<const xmlNodePtr>(&context, 1), selected, 0, 1);
         return selected.node;
     }

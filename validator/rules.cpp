@@ -1090,13 +1090,27 @@ public:
         m_categoryTaxes = taxNodes("//ram:CategoryTradeTax");
     }
 
-    // One finding for every node of the row's context where it does not hold.
-    void apply(const Rule &row, const KnownRule &rule)
+    // The nodes of the rows' one context where each row does not hold, in
+    // document order. The rows are asked node by node: all of them while
+    // one node's elements are at hand, rather than each row walking every
+    // node of the document anew.
+    std::vector<QList<xmlNodePtr>> breaches(std::span<const Rule *const> rows)
     {
-        for (xmlNodePtr node : contextNodes(row.context)) {
-            if (!row.holds(m_x, node))
-                add(rule, node, row.subject, QString::fromUtf8(row.message));
+        std::vector<QList<xmlNodePtr>> found(rows.size());
+        for (xmlNodePtr node : contextNodes(rows.front()->context)) {
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                if (!rows[r]->holds(m_x, node))
+                    found[r].append(node);
+            }
         }
+        return found;
+    }
+
+    // One finding for every node where the row does not hold.
+    void report(const Rule &row, const KnownRule &rule, const QList<xmlNodePtr> &breaches)
+    {
+        for (xmlNodePtr node : breaches)
+            add(rule, node, row.subject, QString::fromUtf8(row.message));
     }
 
     // The findings of row number row of syntaxRules(), from one pass over
@@ -2334,9 +2348,12 @@ using Check = std::function<void(Checker &, const KnownRule &)>;
 
 struct Entry {
     KnownRule rule;
-    // Appends the rule's findings; empty for a rule checked apart or one
-    // no document breaks.
+    // Appends the rule's findings; empty for a table row, a rule checked
+    // apart or one no document breaks.
     Check check;
+    // The table row that is the rule, asked with the other rows of its
+    // context.
+    const Rule *row = nullptr;
 };
 
 // Every rule once, in the order they are applied, our own last.
@@ -2348,10 +2365,9 @@ const QList<Entry> &registry()
                                      Check check) {
             list.append({{id, severity, set}, std::move(check)});
         };
-        const auto rules = [&checked](std::span<const Rule> table) {
+        const auto rules = [&list](std::span<const Rule> table) {
             for (const Rule &row : table)
-                checked(QLatin1String(row.id), row.severity, row.set,
-                        [&row](Checker &c, const KnownRule &rule) { c.apply(row, rule); });
+                list.append({{QLatin1String(row.id), row.severity, row.set}, nullptr, &row});
         };
         rules(CoreRules);
         rules(DecimalsRules);
@@ -2391,13 +2407,60 @@ const QList<Entry> &registry()
     return entries;
 }
 
+// The registry's table rows by their context: the numbers of their entries,
+// the contexts in the order the registry first names them.
+const std::vector<std::vector<qsizetype>> &rowsByContext()
+{
+    static const std::vector<std::vector<qsizetype>> groups = [] {
+        std::vector<std::vector<qsizetype>> list;
+        std::unordered_map<std::string_view, std::size_t> groupOf;
+        const QList<Entry> &entries = registry();
+        for (qsizetype e = 0; e < entries.size(); ++e) {
+            if (!entries[e].row)
+                continue;
+            const auto [at, added] = groupOf.emplace(entries[e].row->context, list.size());
+            if (added)
+                list.emplace_back();
+            list[at->second].push_back(e);
+        }
+        return list;
+    }();
+    return groups;
+}
+
 } // namespace
 
 void checkRules(const CiiXml &x, bool xrechnung, QList<Finding> &findings)
 {
+    const QList<Entry> &entries = registry();
+    const auto applied = [xrechnung](const Entry &entry) {
+        return xrechnung || entry.rule.set != XRechnung;
+    };
     Checker checker(x, findings);
-    for (const Entry &entry : registry()) {
-        if (entry.check && (xrechnung || entry.rule.set != XRechnung))
+    std::vector<QList<xmlNodePtr>> breaches(std::size_t(entries.size()));
+    for (const std::vector<qsizetype> &group : rowsByContext()) {
+        std::vector<qsizetype> numbers;
+        std::vector<const Rule *> rows;
+        for (const qsizetype e : group) {
+            if (applied(entries[e])) {
+                numbers.push_back(e);
+                rows.push_back(entries[e].row);
+            }
+        }
+        if (rows.empty())
+            continue;
+        std::vector<QList<xmlNodePtr>> found = checker.breaches(rows);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            breaches[std::size_t(numbers[r])] = std::move(found[r]);
+    }
+    // The findings in the registry's order.
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        const Entry &entry = entries[e];
+        if (!applied(entry))
+            continue;
+        if (entry.row)
+            checker.report(*entry.row, entry.rule, breaches[std::size_t(e)]);
+        else if (entry.check)
             entry.check(checker, entry.rule);
     }
 }
