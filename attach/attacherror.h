@@ -4,7 +4,7 @@
 // hybrid invoice: the one the hybrid check's library raises, so that a caller
 // catches both as one.
 
-#include <hybriderror.h>
+#include <facturx/hybriderror.h>
 
 namespace attach
 {

@@ -2,16 +2,16 @@
 
 #include "pdfa.h"
 
-#include <boundedfile.h>
-#include <contenttext.h>
-#include <dates.h>
-#include <embedded.h>
-#include <hybridcheck.h>
-#include <inputfiles.h>
-#include <invoicexml.h>
-#include <pdfacontent.h>
-#include <replacefile.h>
-#include <xmp.h>
+#include <base/boundedfile.h>
+#include <base/replacefile.h>
+#include <facturx/contenttext.h>
+#include <facturx/dates.h>
+#include <facturx/embedded.h>
+#include <facturx/hybridcheck.h>
+#include <facturx/inputfiles.h>
+#include <facturx/invoicexml.h>
+#include <facturx/pdfacontent.h>
+#include <facturx/xmp.h>
 
 #include <QFile>
 #include <QFileInfo>

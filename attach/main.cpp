@@ -2,19 +2,19 @@
 // Factur-X PDF/A-3, checks such a hybrid, takes its XML back out, or
 // watches the PDF printer's folder and joins by itself.
 
-#include "attachwindow.h"
 #include "hybrid.h"
 #include "places.h"
 #include "watcher.h"
 #include "watchowner.h"
+#include <attach/gui/attachwindow.h>
 
-#include <boundedfile.h>
-#include <clock.h>
-#include <hybridcheck.h>
-#include <inputfiles.h>
-#include <paths.h>
-#include <replacefile.h>
-#include <xmlreader.h>
+#include <base/boundedfile.h>
+#include <base/replacefile.h>
+#include <cii/xmlreader.h>
+#include <facturx/hybridcheck.h>
+#include <facturx/inputfiles.h>
+#include <platform/clock.h>
+#include <platform/paths.h>
 
 #include <QApplication>
 #include <QCommandLineParser>

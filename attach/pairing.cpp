@@ -1,6 +1,6 @@
 #include "pairing.h"
 
-#include <contenttext.h>
+#include <facturx/contenttext.h>
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "places.h"
 
-#include <boundedfile.h>
-#include <installation.h>
-#include <paths.h>
+#include <base/boundedfile.h>
+#include <platform/installation.h>
+#include <platform/paths.h>
 
 #include <QDir>
 

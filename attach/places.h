@@ -3,7 +3,7 @@
 // Where the attach tool finds the printed PDFs and the invoice XML files,
 // and where it keeps its log.
 
-#include <registry.h>
+#include <platform/registry.h>
 
 #include <QString>
 

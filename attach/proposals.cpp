@@ -3,10 +3,10 @@
 #include "attacherror.h"
 #include "pagetext.h"
 
-#include <boundedfile.h>
-#include <inputfiles.h>
-#include <invoicexml.h>
-#include <xmlreader.h>
+#include <base/boundedfile.h>
+#include <cii/xmlreader.h>
+#include <facturx/inputfiles.h>
+#include <facturx/invoicexml.h>
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "hybrid.h"
 #include "pagetext.h"
 
-#include <descriptor.h>
-#include <inputfiles.h>
-#include <replacefile.h>
+#include <base/descriptor.h>
+#include <base/replacefile.h>
+#include <facturx/inputfiles.h>
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "proposals.h"
 
-#include <clock.h>
+#include <platform/clock.h>
 
 #include <QDateTime>
 #include <QHash>

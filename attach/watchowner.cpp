@@ -1,6 +1,6 @@
 #include "watchowner.h"
 
-#include <boundedfile.h>
+#include <base/boundedfile.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,10 +4,10 @@
 // under 300 ms for 20), and one whose fonts are only named, converted by
 // Ghostscript, with Ghostscript's share of it.
 
-#include <attachfixtures.h>
-#include <hybrid.h>
-#include <pdfa.h>
-#include <testfiles.h>
+#include <attach/hybrid.h>
+#include <attach/pdfa.h>
+#include <attach/tests/attachfixtures.h>
+#include <tests/support/testfiles.h>
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // What every benchmark starts from: a headless LibreOffice Calc of its own,
 // counting its calls, with the empty invoice template open.
 
-#include <calcautomation.h>
+#include <excel/calc/calcautomation.h>
 
 #include <QTemporaryDir>
 

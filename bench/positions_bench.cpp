@@ -11,9 +11,9 @@
 
 #include "benchoffice.h"
 
-#include <cellmap.h>
-#include <positionblock.h>
-#include <positions.h>
+#include <einvoice/cellmap.h>
+#include <positions/positionblock.h>
+#include <positions/positions.h>
 
 #include <QElapsedTimer>
 

@@ -7,8 +7,8 @@
 // to a key. The goal is a time per value that does not grow with the store,
 // and 100,000 values loaded in under half a second.
 
-#include <registry.h>
-#include <settings.h>
+#include <platform/registry.h>
+#include <platform/settings.h>
 
 #include <QElapsedTimer>
 #include <QFile>

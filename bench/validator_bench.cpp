@@ -6,8 +6,8 @@
 // item, a document of 500 line items under 10 ms, and a cost linear in the
 // line items.
 
-#include <decimal.h>
-#include <validation.h>
+#include <cii/decimal.h>
+#include <validator/validation.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -9,8 +9,8 @@
 
 #include "benchoffice.h"
 
-#include <ciidocument.h>
-#include <positions.h>
+#include <einvoice/ciidocument.h>
+#include <positions/positions.h>
 
 #include <QElapsedTimer>
 

@@ -3,7 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
-#include <boundedfile.h>
+#include <base/boundedfile.h>
 
 namespace cii
 {

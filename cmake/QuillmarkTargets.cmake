@@ -1,13 +1,14 @@
 # quillmark_library(<name> <sources>... [LINKS <link items>...])
 #
-# The static library of a folder: its sources, the folder as its include
-# folder, its links (in target_link_libraries' form, PUBLIC/PRIVATE included)
+# The static library of a folder: its sources, the repository as its include
+# folder (its headers are included as <folder/header.h>), its links (in target_link_libraries' form, PUBLIC/PRIVATE included)
 # and, when tests are built, the folder's tests/.
 function(quillmark_library name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS")
     add_library(${name} STATIC ${arg_UNPARSED_ARGUMENTS})
-    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} ${arg_LINKS})
+    set_property(GLOBAL APPEND PROPERTY QUILLMARK_LIBRARIES ${name})
     if(QUILLMARK_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt")
         add_subdirectory(tests)
     endif()
@@ -38,4 +39,44 @@ function(quillmark_office_tests folder)
     if(QUILLMARK_OFFICE)
         add_subdirectory(${folder})
     endif()
+endfunction()
+
+# quillmark_include_layers_test()
+#
+# The test include_layers: every library's sources include, of the
+# repository's headers, only their own library's and those of the libraries
+# it links (directly or through others), and no links run in a circle (see
+# CheckIncludeLayers.cmake). Called once every library is declared.
+function(quillmark_include_layers_test)
+    get_property(libraries GLOBAL PROPERTY QUILLMARK_LIBRARIES)
+    set(table "")
+    foreach(library IN LISTS libraries)
+        get_target_property(dir ${library} SOURCE_DIR)
+        get_target_property(sources ${library} SOURCES)
+        get_target_property(links ${library} LINK_LIBRARIES)
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${dir}")
+        set(ours "")
+        foreach(link IN LISTS links)
+            if(link IN_LIST libraries)
+                list(APPEND ours ${link})
+            endif()
+        endforeach()
+        set(files "")
+        foreach(source IN LISTS sources)
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}")
+            cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" inside)
+            if(inside AND EXISTS "${source}")
+                file(RELATIVE_PATH source "${PROJECT_SOURCE_DIR}" "${source}")
+                list(APPEND files "${source}")
+            endif()
+        endforeach()
+        list(JOIN ours "," ours)
+        list(JOIN files "," files)
+        string(APPEND table "${library}|${folder}|${ours}|${files}\n")
+    endforeach()
+    set(file "${CMAKE_BINARY_DIR}/include-layers.txt")
+    file(WRITE "${file}" "${table}")
+    add_test(NAME include_layers
+             COMMAND "${CMAKE_COMMAND}" "-DTABLE=${file}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                     -P "${PROJECT_SOURCE_DIR}/cmake/CheckIncludeLayers.cmake")
 endfunction()

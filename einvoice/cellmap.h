@@ -4,7 +4,7 @@
 // workbook is laid out by its template; the tool knows it only through the
 // addresses below, and every other file names a cell by its meaning here.
 
-#include <positions.h>
+#include <positions/positions.h>
 
 #include <QString>
 

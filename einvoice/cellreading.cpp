@@ -3,8 +3,8 @@
 #include "cellmap.h"
 #include "xmltext.h"
 
-#include <cellvalue.h>
-#include <error.h>
+#include <base/error.h>
+#include <excel/cellvalue.h>
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -5,8 +5,8 @@
 // "Invoice" sheet's shapes. The sheet and workbook are borrowed from the
 // caller (the main window owns them) and may be null when none is open.
 
-#include <automation.h>
-#include <decimal.h>
+#include <cii/decimal.h>
+#include <excel/automation.h>
 
 #include <QLocale>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "lineitems.h"
 #include "xmltext.h"
 
-#include <cellvalue.h>
-#include <namespaces.h>
+#include <cii/namespaces.h>
+#include <excel/cellvalue.h>
 
 #include <cmath>
 

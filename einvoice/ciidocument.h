@@ -6,7 +6,7 @@
 
 #include "cellreading.h"
 
-#include <automation.h>
+#include <excel/automation.h>
 
 #include <QLocale>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "documentlines.h"
 #include "xmltext.h"
 
-#include <cellvalue.h>
-#include <positions.h>
+#include <excel/cellvalue.h>
+#include <positions/positions.h>
 
 namespace einvoice
 {

@@ -3,7 +3,7 @@
 // One invoice position of the positions sheet as a line item of the Cross
 // Industry Invoice document.
 
-#include <automation.h>
+#include <excel/automation.h>
 
 #include <QLocale>
 #include <QString>

@@ -13,8 +13,8 @@
 // application that shows the user a window is never ended for not
 // answering: the call fails, and the objects work again once it answers.
 
-#include "error.h"
 #include "variant.h"
+#include <base/error.h>
 
 #include <QString>
 #include <QStringList>

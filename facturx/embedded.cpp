@@ -2,8 +2,8 @@
 
 #include "hybriderror.h"
 
-#include <boundedfile.h>
-#include <namespaces.h>
+#include <base/boundedfile.h>
+#include <cii/namespaces.h>
 
 #include <QXmlStreamReader>
 

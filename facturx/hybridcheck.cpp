@@ -8,8 +8,8 @@
 #include "pdfacontent.h"
 #include "xmp.h"
 
-#include <boundedfile.h>
-#include <xmlreader.h>
+#include <base/boundedfile.h>
+#include <cii/xmlreader.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // The error raised when a hybrid invoice, or a file meant for one, cannot be
 // read, made or checked.
 
-#include <error.h>
+#include <base/error.h>
 
 namespace facturx
 {

@@ -2,8 +2,8 @@
 
 #include "hybriderror.h"
 
-#include <boundedfile.h>
-#include <xmlreader.h>
+#include <base/boundedfile.h>
+#include <cii/xmlreader.h>
 
 #include <QFileInfo>
 

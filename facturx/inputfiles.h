@@ -3,7 +3,7 @@
 // Reading the files a hybrid invoice is made from or checked in: a PDF, an
 // invoice XML file.
 
-#include <inputbounds.h>
+#include <cii/inputbounds.h>
 
 #include <QByteArray>
 #include <QString>

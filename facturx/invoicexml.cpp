@@ -3,7 +3,7 @@
 #include "hybriderror.h"
 #include "xmltree.h"
 
-#include <namespaces.h>
+#include <cii/namespaces.h>
 
 #include <QStringList>
 

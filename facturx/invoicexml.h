@@ -4,7 +4,7 @@
 // its invoice number, the Factur-X profile its guideline names, and the
 // grand total and issue date a printout of it shows.
 
-#include <guideline.h>
+#include <cii/guideline.h>
 
 #include <QByteArray>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "xmltree.h"
 
-#include <xmlreader.h>
+#include <cii/xmlreader.h>
 
 namespace facturx
 {

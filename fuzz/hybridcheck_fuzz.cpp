@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as a hybrid invoice PDF, checked as the attach tool
 // and the validator check one.
 
-#include <hybridcheck.h>
+#include <facturx/hybridcheck.h>
 
 #include <QByteArray>
 

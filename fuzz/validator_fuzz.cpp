@@ -2,7 +2,7 @@
 // set. Ends normally whatever the verdict; a crash, a sanitizer report, a
 // time-out or running out of memory is a finding.
 
-#include <validation.h>
+#include <validator/validation.h>
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 
 // The error the output routines raise when the file system refuses them.
 
-#include "error.h"
+#include <base/error.h>
 
 namespace output
 {

@@ -1,7 +1,7 @@
 #include "flowsteps.h"
 
-#include <cellvalue.h>
-#include <installation.h>
+#include <excel/cellvalue.h>
+#include <platform/installation.h>
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 
 #include "outputservices.h"
 
-#include <ciidocument.h>
+#include <einvoice/ciidocument.h>
 
 #include <QString>
 

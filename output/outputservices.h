@@ -3,9 +3,9 @@
 // What the output routines use of the main window and the desktop, handed in
 // by the window so that tests reach them without one.
 
-#include <liveness.h>
-#include <registry.h>
-#include <userinterface.h>
+#include <excel/liveness.h>
+#include <platform/registry.h>
+#include <platform/userinterface.h>
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "pdfprinter.h"
 
-#include <cellmap.h>
-#include <positions.h>
+#include <einvoice/cellmap.h>
+#include <positions/positions.h>
 
 #include <QLocale>
 

@@ -4,8 +4,8 @@
 // "Pravex Printer" on the port "PRVX" (on Linux the CUPS queue PRVX with that
 // description, on the cups-pdf backend).
 
-#include <automation.h>
-#include <userinterface.h>
+#include <excel/automation.h>
+#include <platform/userinterface.h>
 
 #include <QString>
 

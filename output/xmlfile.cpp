@@ -1,7 +1,7 @@
 #include "xmlfile.h"
 
-#include "descriptor.h"
-#include "replacefile.h"
+#include <base/descriptor.h>
+#include <base/replacefile.h>
 
 #include <QByteArray>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "xrechnungflow.h"
 
 #include "flowsteps.h"
-#include "validator.h"
+#include "registeredvalidator.h"
 #include "xmlfile.h"
 
-#include <cellmap.h>
-#include <error.h>
+#include <base/error.h>
+#include <einvoice/cellmap.h>
 
 #include <QFileInfo>
 

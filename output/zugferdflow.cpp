@@ -4,11 +4,11 @@
 #include "pdfprinter.h"
 #include "xmlfile.h"
 
-#include <cellmap.h>
-#include <error.h>
+#include <base/error.h>
+#include <einvoice/cellmap.h>
 
-#include <installation.h>
-#include <settings.h>
+#include <platform/installation.h>
+#include <platform/settings.h>
 
 #include <QFileInfo>
 

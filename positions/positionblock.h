@@ -7,7 +7,7 @@
 
 #include "clipboard.h"
 
-#include <automation.h>
+#include <excel/automation.h>
 
 #include <QString>
 #include <QtGlobal>

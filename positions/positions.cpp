@@ -1,6 +1,6 @@
 #include "positions.h"
 
-#include <cellvalue.h>
+#include <excel/cellvalue.h>
 
 #include <QStringList>
 

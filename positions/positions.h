@@ -4,7 +4,7 @@
 // in rows 6n-4 to 6n+1 (block 1 in rows 2 to 7), and below the last block
 // the sum row with the label "Summe:" in column J.
 
-#include <automation.h>
+#include <excel/automation.h>
 
 #include <QLocale>
 #include <QString>

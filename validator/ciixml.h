@@ -4,10 +4,10 @@
 // under the prefixes of cii::Namespaces (rsm, ram, udt, qdt) and exact
 // numbers.
 
-#include <decimal.h>
-#include <error.h>
-#include <namespaces.h>
-#include <xmlreader.h>
+#include <base/error.h>
+#include <cii/decimal.h>
+#include <cii/namespaces.h>
+#include <cii/xmlreader.h>
 
 #include <QByteArray>
 #include <QList>

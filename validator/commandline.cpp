@@ -3,7 +3,7 @@
 #include "report.h"
 #include "rules.h"
 
-#include <replacefile.h>
+#include <base/replacefile.h>
 
 namespace validator
 {

@@ -7,7 +7,7 @@
 
 #include "hybridprocess.h"
 
-#include <hybridcheck.h>
+#include <facturx/hybridcheck.h>
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 
 #include "validation.h"
 
-#include <inputbounds.h>
+#include <cii/inputbounds.h>
 
 #include <QByteArray>
 #include <QString>

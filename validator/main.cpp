@@ -9,8 +9,8 @@
 #include "report.h"
 #include "showfindings.h"
 
-#include <boundedfile.h>
-#include <inputbounds.h>
+#include <base/boundedfile.h>
+#include <cii/inputbounds.h>
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -5,10 +5,10 @@
 #include "rules.h"
 #include "structure.h"
 
-#include <boundedfile.h>
-#include <descriptor.h>
-#include <guideline.h>
-#include <inputbounds.h>
+#include <base/boundedfile.h>
+#include <base/descriptor.h>
+#include <cii/guideline.h>
+#include <cii/inputbounds.h>
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "attachwindow.h"
 
-#include <hybrid.h>
+#include <attach/hybrid.h>
 
 #include <QDir>
 #include <QFileInfo>

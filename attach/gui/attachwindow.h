@@ -3,9 +3,9 @@
 // The attach tool's window: the printer's recent PDFs, the invoice XML
 // files of the einvoices folder and the pairs proposed, to join one by hand.
 
-#include <clock.h>
-#include <proposals.h>
-#include <watcher.h>
+#include <attach/proposals.h>
+#include <attach/watcher.h>
+#include <platform/clock.h>
 
 #include <QWidget>
 

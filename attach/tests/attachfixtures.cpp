@@ -1,6 +1,6 @@
 #include "attachfixtures.h"
 
-#include <testfiles.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "attachfixtures.h"
 
-#include <hybrid.h>
-#include <hybridcheck.h>
-#include <testfiles.h>
+#include <attach/hybrid.h>
+#include <facturx/hybridcheck.h>
+#include <tests/support/testfiles.h>
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -1,10 +1,10 @@
 #include "attachfixtures.h"
 
-#include <hybrid.h>
-#include <hybridcheck.h>
-#include <invoicexml.h>
-#include <pdfa.h>
-#include <testfiles.h>
+#include <attach/hybrid.h>
+#include <attach/pdfa.h>
+#include <facturx/hybridcheck.h>
+#include <facturx/invoicexml.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QRegularExpression>

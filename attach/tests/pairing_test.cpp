@@ -1,7 +1,7 @@
 #include "attachfixtures.h"
 
-#include <invoicexml.h>
-#include <pairing.h>
+#include <attach/pairing.h>
+#include <facturx/invoicexml.h>
 
 #include <gtest/gtest.h>
 

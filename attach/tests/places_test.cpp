@@ -1,5 +1,5 @@
-#include <places.h>
-#include <testfiles.h>
+#include <attach/places.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 #include "attachfixtures.h"
 
-#include <installation.h>
-#include <watchowner.h>
+#include <attach/watchowner.h>
+#include <platform/installation.h>
 
-#include <hybridcheck.h>
-#include <places.h>
-#include <sanitizers.h>
-#include <testfiles.h>
+#include <attach/places.h>
+#include <facturx/hybridcheck.h>
+#include <tests/support/sanitizers.h>
+#include <tests/support/testfiles.h>
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "attachfixtures.h"
 
-#include <proposals.h>
-#include <testfiles.h>
+#include <attach/proposals.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include <boundedfile.h>
+#include <base/boundedfile.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include <replacefile.h>
+#include <base/replacefile.h>
 
 #include <QDir>
 #include <QFile>

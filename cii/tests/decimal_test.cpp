@@ -1,4 +1,4 @@
-#include <decimal.h>
+#include <cii/decimal.h>
 
 #include <gtest/gtest.h>
 

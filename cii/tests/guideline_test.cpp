@@ -1,4 +1,4 @@
-#include <guideline.h>
+#include <cii/guideline.h>
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include <xmlreader.h>
+#include <cii/xmlreader.h>
 
 #include <gtest/gtest.h>
 

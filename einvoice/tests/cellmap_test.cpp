@@ -3,7 +3,7 @@
 
 #include "invoicefixture.h"
 
-#include <cellmap.h>
+#include <einvoice/cellmap.h>
 
 #include <QDate>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "invoicefixture.h"
 
-#include <cellreading.h>
+#include <einvoice/cellreading.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "invoicefixture.h"
 
-#include <cellreading.h>
-#include <cellvalue.h>
+#include <einvoice/cellreading.h>
+#include <excel/cellvalue.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "invoicefixture.h"
 #include "schemacheck.h"
 
-#include <ciidocument.h>
+#include <einvoice/ciidocument.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "invoicefixture.h"
 
-#include <positions.h>
+#include <positions/positions.h>
 
 namespace einvoicetest
 {

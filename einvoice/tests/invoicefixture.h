@@ -3,10 +3,10 @@
 // An invoice workbook on the in-memory spreadsheet, as the template lays it
 // out, for the tests of the e-invoice document.
 
-#include <cellmap.h>
-#include <ciidocument.h>
+#include <einvoice/cellmap.h>
+#include <einvoice/ciidocument.h>
 
-#include <fakeexcel.h>
+#include <tests/support/fakeexcel.h>
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "invoicefixture.h"
 
-#include <lineitems.h>
+#include <einvoice/lineitems.h>
 
 #include <gtest/gtest.h>
 

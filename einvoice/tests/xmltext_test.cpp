@@ -1,6 +1,6 @@
 #include "invoicefixture.h"
 
-#include <xmltext.h>
+#include <einvoice/xmltext.h>
 
 #include <QXmlStreamReader>
 

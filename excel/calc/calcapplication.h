@@ -2,8 +2,8 @@
 
 // The application object over an office. Private to the Calc backend.
 
-#include "automation.h"
 #include "objectstate.h"
+#include <excel/automation.h>
 
 #include <memory>
 

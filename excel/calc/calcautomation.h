@@ -3,7 +3,7 @@
 // The LibreOffice Calc backend of the spreadsheet seam: drives Calc live, in
 // an office process this tool starts itself, behind excel::Automation.
 
-#include "automation.h"
+#include <excel/automation.h>
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "cupsqueues.h"
 
-#include <printertext.h>
+#include <excel/printertext.h>
 
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XPrinterServer2.hpp>

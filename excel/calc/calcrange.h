@@ -2,8 +2,8 @@
 
 // The range object over cells of a sheet. Private to the Calc backend.
 
-#include "automation.h"
 #include "objectstate.h"
+#include <excel/automation.h>
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/table/XCell.hpp>

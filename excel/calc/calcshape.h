@@ -3,8 +3,8 @@
 // The shape object over a drawing object of a sheet. Private to the Calc
 // backend.
 
-#include "automation.h"
 #include "objectstate.h"
+#include <excel/automation.h>
 
 #include <memory>
 

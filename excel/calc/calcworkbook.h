@@ -2,8 +2,8 @@
 
 // The workbook object over an open document. Private to the Calc backend.
 
-#include "automation.h"
 #include "objectstate.h"
+#include <excel/automation.h>
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // The worksheet object over a sheet of an open document. Private to the
 // Calc backend.
 
-#include "automation.h"
 #include "objectstate.h"
+#include <excel/automation.h>
 
 #include <memory>
 

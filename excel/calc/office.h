@@ -9,10 +9,10 @@
 // its windows (officewindows.cpp); its profile folder and the lock files
 // are in profile.h.
 
-#include "automation.h"
 #include "calcautomation.h"
 #include "profile.h"
 #include "uno.h"
+#include <excel/automation.h>
 
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/connection/XConnection.hpp>

@@ -1,8 +1,8 @@
 #include "process.h"
 
-#include "automation.h"
 #include "office.h"
 #include "profile.h"
+#include <excel/automation.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "profile.h"
 
-#include "automation.h"
 #include "process.h"
+#include <excel/automation.h>
 
 #include <QDir>
 #include <QFile>

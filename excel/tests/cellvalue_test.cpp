@@ -1,5 +1,5 @@
-#include <automation.h>
-#include <cellvalue.h>
+#include <excel/automation.h>
+#include <excel/cellvalue.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <liveness.h>
+#include <excel/liveness.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <printertext.h>
+#include <excel/printertext.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // (whole lines, glyph by glyph, kerned, through a character map, in a form)
 // and names the text that must come out.
 
-#include <contenttext.h>
-#include <inputfiles.h>
+#include <facturx/contenttext.h>
+#include <facturx/inputfiles.h>
 
 #include <qpdf/QPDF.hh>
 

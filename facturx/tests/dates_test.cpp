@@ -1,6 +1,6 @@
 // PDF dates as producers write them, read to the second with their offset.
 
-#include <dates.h>
+#include <facturx/dates.h>
 
 #include <QTimeZone>
 

@@ -1,7 +1,7 @@
-#include "flowsteps.h"
+#include <output/flowsteps.h>
 
-#include <recordingdesktop.h>
-#include <testfiles.h>
+#include <tests/support/recordingdesktop.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QTemporaryDir>

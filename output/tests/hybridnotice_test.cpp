@@ -1,6 +1,6 @@
-#include "hybridnotice.h"
+#include <output/hybridnotice.h>
 
-#include <testfiles.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QFile>

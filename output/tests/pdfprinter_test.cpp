@@ -1,8 +1,8 @@
-#include "pdfprinter.h"
+#include <output/pdfprinter.h>
 
-#include <fakeexcel.h>
-#include <recordingdesktop.h>
-#include <testfiles.h>
+#include <tests/support/fakeexcel.h>
+#include <tests/support/recordingdesktop.h>
+#include <tests/support/testfiles.h>
 
 #include <gtest/gtest.h>
 

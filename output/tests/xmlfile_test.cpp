@@ -1,6 +1,6 @@
-#include "xmlfile.h"
+#include <output/xmlfile.h>
 
-#include <testfiles.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include <positionblock.h>
-#include <positions.h>
+#include <positions/positionblock.h>
+#include <positions/positions.h>
 
-#include <countingclipboard.h>
-#include <fakeexcel.h>
+#include <tests/support/countingclipboard.h>
+#include <tests/support/fakeexcel.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <positions.h>
+#include <positions/positions.h>
 
-#include <fakeexcel.h>
+#include <tests/support/fakeexcel.h>
 
 #include <gtest/gtest.h>
 

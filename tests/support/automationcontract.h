@@ -32,7 +32,7 @@
 // office alone, and printers need a scheduler; those stay with the
 // backend's own tests.
 
-#include <automation.h>
+#include <excel/automation.h>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "fakeexcel.h"
 
-#include <clipboard.h>
+#include <positions/clipboard.h>
 
 #include <QList>
 #include <QString>

@@ -21,7 +21,7 @@
 // Formulas are kept as text and never evaluated; pasting copies them
 // verbatim, without shifting their references.
 
-#include <automation.h>
+#include <excel/automation.h>
 
 #include <QList>
 #include <QMap>

@@ -2,7 +2,7 @@
 
 // Test doubles of the clock and the random generator.
 
-#include <clock.h>
+#include <platform/clock.h>
 
 #include <QList>
 

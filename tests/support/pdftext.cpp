@@ -1,6 +1,6 @@
 #include "pdftext.h"
 
-#include <pagetext.h>
+#include <attach/pagetext.h>
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // and recorded, the template dialog answered with a set file, web pages
 // recorded instead of opened.
 
-#include <userinterface.h>
+#include <platform/userinterface.h>
 
 #include <QList>
 

@@ -6,8 +6,8 @@
 
 #include "testfiles.h"
 
-#include <installation.h>
-#include <registry.h>
+#include <platform/installation.h>
+#include <platform/registry.h>
 
 #include <QByteArray>
 #include <QFile>

@@ -2,9 +2,9 @@
 // writer's cell map at build time, gives what the map says for every
 // element, and positions in the path pick the block of a line item.
 
-#include <cellhints.h>
-#include <cellmap.h>
-#include <positions.h>
+#include <einvoice/cellmap.h>
+#include <positions/positions.h>
+#include <validator/cellhints.h>
 
 #include <QStringList>
 

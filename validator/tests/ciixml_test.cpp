@@ -2,7 +2,7 @@
 
 #include "testinvoice.h"
 
-#include <ciixml.h>
+#include <validator/ciixml.h>
 
 #include <libxml/xpathInternals.h>
 

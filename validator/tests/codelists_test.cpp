@@ -1,9 +1,9 @@
 // The code lists as the rules look codes up in them: whole lines only,
 // comments and blanks never, and the package codes of the unit list.
 
-#include <codelists.h>
+#include <validator/codelists.h>
 
-#include <testfiles.h>
+#include <tests/support/testfiles.h>
 
 #include <QStringList>
 

@@ -5,10 +5,10 @@
 #include "officialrules.h"
 #include "testinvoice.h"
 
-#include <commandline.h>
-#include <inputfiles.h>
-#include <report.h>
-#include <validation.h>
+#include <facturx/inputfiles.h>
+#include <validator/commandline.h>
+#include <validator/report.h>
+#include <validator/validation.h>
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "documents.h"
 #include "officialrules.h"
 
-#include <testfiles.h>
-#include <validation.h>
+#include <tests/support/testfiles.h>
+#include <validator/validation.h>
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <hybridcheck.h>
+#include <facturx/hybridcheck.h>
 
 namespace validatortest
 {

@@ -5,9 +5,9 @@
 
 #include "testinvoice.h"
 
-#include <finding.h>
-#include <testfiles.h>
-#include <validation.h>
+#include <tests/support/testfiles.h>
+#include <validator/finding.h>
+#include <validator/validation.h>
 
 #include <QByteArray>
 #include <QList>

@@ -4,9 +4,9 @@
 #include "documents.h"
 #include "testinvoice.h"
 
-#include <ciixml.h>
-#include <rules.h>
-#include <validation.h>
+#include <validator/ciixml.h>
+#include <validator/rules.h>
+#include <validator/validation.h>
 
 #include <QTemporaryDir>
 

@@ -1,13 +1,13 @@
 // Hybrid PDF invoices: checked with the attach tool's check, the XML they
 // carry validated like a file of its own.
 
-#include "attachfixtures.h"
 #include "documents.h"
+#include <attach/tests/attachfixtures.h>
 
-#include <hybrid.h>
-#include <validation.h>
+#include <attach/hybrid.h>
+#include <validator/validation.h>
 
-#include <testfiles.h>
+#include <tests/support/testfiles.h>
 
 #include <QDateTime>
 #include <QTemporaryDir>

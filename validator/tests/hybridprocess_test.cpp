@@ -2,15 +2,15 @@
 // helper itself against the check it runs, helpers that fail, and the
 // program without its helper.
 
-#include "attachfixtures.h"
 #include "documents.h"
+#include <attach/tests/attachfixtures.h>
 
-#include <ciixml.h>
-#include <hybrid.h>
-#include <hybridprocess.h>
+#include <attach/hybrid.h>
+#include <validator/ciixml.h>
+#include <validator/hybridprocess.h>
 
-#include <standinvalidator.h>
-#include <testfiles.h>
+#include <tests/support/standinvalidator.h>
+#include <tests/support/testfiles.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "officialrules.h"
 
-#include <testfiles.h>
+#include <tests/support/testfiles.h>
 
 #include <QSet>
 #include <QStringList>

@@ -5,9 +5,9 @@
 #include "officialrules.h"
 #include "testinvoice.h"
 
-#include <report.h>
-#include <rules.h>
-#include <validation.h>
+#include <validator/report.h>
+#include <validator/rules.h>
+#include <validator/validation.h>
 
 #include <gtest/gtest.h>
 

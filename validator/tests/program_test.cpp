@@ -1,14 +1,14 @@
 // The real program on hostile input, as a 2 GB address space allows it: each
 // run ends by itself with a clear message, none crashes or hangs.
 
-#include "attachfixtures.h"
 #include "documents.h"
 #include "testinvoice.h"
+#include <attach/tests/attachfixtures.h>
 
-#include <findingsview.h>
-#include <report.h>
-#include <sanitizers.h>
-#include <standinvalidator.h>
+#include <tests/support/sanitizers.h>
+#include <tests/support/standinvalidator.h>
+#include <validator/report.h>
+#include <validator/window/findingsview.h>
 
 #include <QFile>
 #include <QProcess>

@@ -3,11 +3,11 @@
 // official rule sets give on it (their runs noted in each row) and no other.
 
 #include "documents.h"
-#include "schemacheck.h"
 #include "testinvoice.h"
+#include <einvoice/tests/schemacheck.h>
 
-#include <rules.h>
-#include <validation.h>
+#include <validator/rules.h>
+#include <validator/validation.h>
 
 #include <gtest/gtest.h>
 

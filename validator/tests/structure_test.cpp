@@ -2,10 +2,10 @@
 // goes through xmllint with the D16B schema too, and both verdicts agree.
 
 #include "documents.h"
-#include "schemacheck.h"
 #include "testinvoice.h"
+#include <einvoice/tests/schemacheck.h>
 
-#include <validation.h>
+#include <validator/validation.h>
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "officialrules.h"
 #include "testinvoice.h"
 
-#include <report.h>
-#include <syntaxrules.h>
-#include <validation.h>
+#include <validator/report.h>
+#include <validator/syntaxrules.h>
+#include <validator/validation.h>
 
 #include <QMap>
 

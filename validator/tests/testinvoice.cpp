@@ -1,7 +1,7 @@
 #include "testinvoice.h"
 
-#include <ciixml.h>
-#include <decimal.h>
+#include <cii/decimal.h>
+#include <validator/ciixml.h>
 
 #include <QLocale>
 

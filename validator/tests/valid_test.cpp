@@ -1,6 +1,6 @@
 #include "documents.h"
 
-#include <validation.h>
+#include <validator/validation.h>
 
 #include <gtest/gtest.h>
 

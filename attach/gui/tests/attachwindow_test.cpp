@@ -1,8 +1,8 @@
-#include <attachfixtures.h>
-#include <attachwindow.h>
-#include <fixedclock.h>
-#include <hybridcheck.h>
-#include <testfiles.h>
+#include <attach/gui/attachwindow.h>
+#include <attach/tests/attachfixtures.h>
+#include <facturx/hybridcheck.h>
+#include <tests/support/fixedclock.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QLabel>

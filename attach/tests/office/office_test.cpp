@@ -1,10 +1,10 @@
-#include <attachfixtures.h>
-#include <fixedclock.h>
-#include <hybrid.h>
-#include <hybridcheck.h>
-#include <pagetext.h>
-#include <testfiles.h>
-#include <watcher.h>
+#include <attach/hybrid.h>
+#include <attach/pagetext.h>
+#include <attach/tests/attachfixtures.h>
+#include <attach/watcher.h>
+#include <facturx/hybridcheck.h>
+#include <tests/support/fixedclock.h>
+#include <tests/support/testfiles.h>
 
 #include <QDir>
 #include <QTemporaryDir>

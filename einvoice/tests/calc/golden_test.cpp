@@ -1,8 +1,8 @@
 // The documents of the example invoice as a real LibreOffice Calc hands out
 // its cells, under a German and an English locale.
 
-#include "schemacheck.h"
 #include "workbookdocument.h"
+#include <einvoice/tests/schemacheck.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "workbookdocument.h"
 
-#include <calcautomation.h>
-#include <ciidocument.h>
-#include <positions.h>
+#include <einvoice/ciidocument.h>
+#include <excel/calc/calcautomation.h>
+#include <positions/positions.h>
 
 #include <gtest/gtest.h>
 

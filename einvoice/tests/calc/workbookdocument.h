@@ -3,7 +3,7 @@
 // The e-invoice documents of installed workbooks, read through a real
 // LibreOffice, for the tests that need this tool's own documents.
 
-#include <automation.h>
+#include <excel/automation.h>
 
 #include <QLocale>
 #include <QString>

@@ -3,16 +3,16 @@
 // files, printers and the office process. One office serves most cases; the
 // cases that end, kill or stop an office start their own.
 
-#include "calcapplication.h"
-#include "calcautomation.h"
-#include "calcworkbook.h"
-#include "liveness.h"
 #include "testworkbook.h"
+#include <excel/calc/calcapplication.h>
+#include <excel/calc/calcautomation.h>
+#include <excel/calc/calcworkbook.h>
+#include <excel/liveness.h>
 
-#include <automationcontract.h>
-#include <cupsscheduler.h>
-#include <pdftext.h>
-#include <processes.h>
+#include <tests/support/automationcontract.h>
+#include <tests/support/cupsscheduler.h>
+#include <tests/support/pdftext.h>
+#include <tests/support/processes.h>
 
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/PrinterServer.hpp>

@@ -3,7 +3,7 @@
 // Builds the workbook the tests open, and inspects what the layer under test
 // did, directly over UNO through the office of an application under test.
 
-#include "office.h"
+#include <excel/calc/office.h>
 
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 

@@ -5,12 +5,12 @@
 
 #include "storedsheet.h"
 
-#include <calcautomation.h>
-#include <cellmap.h>
-#include <countingclipboard.h>
-#include <positionblock.h>
-#include <positions.h>
-#include <testfiles.h>
+#include <einvoice/cellmap.h>
+#include <excel/calc/calcautomation.h>
+#include <positions/positionblock.h>
+#include <positions/positions.h>
+#include <tests/support/countingclipboard.h>
+#include <tests/support/testfiles.h>
 
 #include <gtest/gtest.h>
 

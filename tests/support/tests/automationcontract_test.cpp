@@ -1,7 +1,7 @@
 // The automation contract run on the in-memory double.
 
-#include "automationcontract.h"
-#include "fakeexcel.h"
+#include <tests/support/automationcontract.h>
+#include <tests/support/fakeexcel.h>
 
 namespace testsupport
 {

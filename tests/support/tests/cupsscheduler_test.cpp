@@ -1,6 +1,6 @@
-#include <cupsscheduler.h>
-#include <pdftext.h>
-#include <testfiles.h>
+#include <tests/support/cupsscheduler.h>
+#include <tests/support/pdftext.h>
+#include <tests/support/testfiles.h>
 
 #include <gtest/gtest.h>
 

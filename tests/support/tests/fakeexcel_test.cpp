@@ -1,4 +1,4 @@
-#include "fakeexcel.h"
+#include <tests/support/fakeexcel.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // workbooks: the example gives no fatal finding, the empty template gives
 // the findings its empty cells cause, each naming the cell to fix.
 
-#include "workbookdocument.h"
+#include <einvoice/tests/calc/workbookdocument.h>
 
-#include <validation.h>
+#include <validator/validation.h>
 
 #include <gtest/gtest.h>
 

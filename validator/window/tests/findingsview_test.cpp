@@ -1,9 +1,9 @@
 // What the findings window is handed and what it shows of it.
 
-#include <findingsview.h>
-#include <findingswindow.h>
+#include <validator/window/findingsview.h>
+#include <validator/window/findingswindow.h>
 
-#include <showfindings.h>
+#include <validator/showfindings.h>
 
 #include <QLabel>
 #include <QTableWidget>

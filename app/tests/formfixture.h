@@ -1,0 +1,65 @@
+#pragma once
+
+#include <app/tform1.h>
+
+#include <tests/support/countingclipboard.h>
+#include <tests/support/fakeexcel.h>
+#include <tests/support/fixedclock.h>
+#include <tests/support/recordingdesktop.h>
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A main window over in-memory doubles and registry files in a temporary
+// folder. Each test may make several windows in turn, as starts of the tool.
+class FormFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        files = {dir.filePath(QStringLiteral("machine.reg")),
+                 dir.filePath(QStringLiteral("user.reg"))};
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    shell::TForm1 &start()
+    {
+        form = std::make_unique<shell::TForm1>(
+            shell::FormServices{automation, files, dialogs, desktop, clock, random, clipboard});
+        return *form;
+    }
+
+    // A started window bound to a workbook file of the fake, as opening it
+    // leaves the window: application, workbook and both sheets.
+    shell::TForm1 &startWith(const QString &workbookPath)
+    {
+        shell::TForm1 &window = start();
+        window.FExcelApp = automation.addApplication();
+        window.FWorkbook = window.FExcelApp->workbooksOpen(workbookPath);
+        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
+        window.FPositionsSheet =
+            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        return window;
+    }
+
+    QTemporaryDir dir;
+    shell::RegistryFiles files;
+    testsupport::FakeAutomation automation;
+    testsupport::RecordingDialogs dialogs;
+    testsupport::RecordingDesktop desktop;
+    testsupport::FixedClock clock;
+    testsupport::ScriptedRandom random;
+    testsupport::CountingClipboard clipboard;
+    std::unique_ptr<shell::TForm1> form;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "formfixture.h"
+
+#include <platform/installation.h>
+
+#include <QDir>
+
+// A main window bound to a small invoice of the in-memory spreadsheet (one
+// position block), with an install folder and its e-invoice folder
+// registered, for the output flows.
+class InvoiceFormFixture : public FormFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        installDir = dir.filePath(QStringLiteral("install"));
+        QDir().mkpath(installDir + QStringLiteral("/einvoices"));
+        setString(shell::InstallKey, shell::InstallPathValue, installDir);
+    }
+
+    // A text value in the machine-wide registry.
+    void setString(const QString &key, const QString &name, const QString &text)
+    {
+        shell::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, key, true));
+        registry.writeString(name, text);
+    }
+
+    shell::TForm1 &startWithInvoice(const QString &invoiceNumber, const QString &leitwegId)
+    {
+        using excel::Variant;
+        workbook = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
+        invoice = workbook->addSheet(QStringLiteral("Invoice"));
+        invoice->setCell(QStringLiteral("E21"), Variant::text(invoiceNumber));
+        invoice->setCell(QStringLiteral("E24"), Variant::text(leitwegId));
+        invoice->setCell(QStringLiteral("J9"), Variant::text(QStringLiteral("Lindenberg")));
+        invoice->setCell(QStringLiteral("L36"), Variant::real(100));
+        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
+        positions->setCell(QStringLiteral("A5"), Variant::real(1));
+        positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
+        shell::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
+        app = std::dynamic_pointer_cast<testsupport::FakeApplication>(window.FExcelApp);
+        return window;
+    }
+
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const auto &message : dialogs.shown)
+            texts.append(message.text);
+        return texts;
+    }
+
+    QString installDir;
+    std::shared_ptr<testsupport::FakeWorkbook> workbook;
+    std::shared_ptr<testsupport::FakeWorksheet> invoice;
+    std::shared_ptr<testsupport::FakeApplication> app;
+};

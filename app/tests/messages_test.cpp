@@ -1,0 +1,123 @@
+#include "formfixture.h"
+#include <app/qtdesktop.h>
+
+#include <platform/language.h>
+#include <platform/settings.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+
+TEST(LanguageCode, germanForEveryGermanLocaleEnglishOtherwise)
+{
+    struct Case {
+        QLocale locale;
+        const char *code;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "de"},
+        {QLocale(QLocale::German, QLocale::Austria), "de"},
+        {QLocale(QLocale::German, QLocale::Switzerland), "de"},
+        {QLocale(QLocale::German, QLocale::Luxembourg), "de"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "en"},
+        {QLocale(QLocale::French, QLocale::France), "en"},
+        {QLocale::c(), "en"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(shell::languageCodeFor(c.locale), QLatin1String(c.code));
+    }
+}
+
+using LinkLabel = FormFixture;
+
+TEST_F(LinkLabel, opensThePageOfTheUsersLanguage)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Austria));
+    QTest::mouseClick(start().Label1, Qt::LeftButton);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTest::mouseClick(start().Label1, Qt::LeftButton);
+    form->LanguageCode = QStringLiteral("xx");
+    QTest::mouseClick(form->Label1, Qt::LeftButton);
+
+    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::DocumentationPageGerman,
+                                               shell::settings::DocumentationPageEnglish,
+                                               shell::settings::DocumentationPageEnglish}));
+}
+
+TEST_F(LinkLabel, showsAHandWhileTheMouseIsOverIt)
+{
+    shell::TForm1 &window = start();
+    const QPointF inside(window.Label1->rect().center());
+    QEnterEvent enter(inside, inside, window.Label1->mapToGlobal(inside));
+    QApplication::sendEvent(window.Label1, &enter);
+    EXPECT_EQ(window.Label1->cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window.Label1, &leave);
+    EXPECT_EQ(window.Label1->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(MessageBoxTexts, captionsAndButtonsFollowTheLanguage)
+{
+    struct Case {
+        shell::MessageKind kind;
+        QLocale locale;
+        const char *caption;
+        const char *yes;
+        const char *no;
+    };
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const Case cases[] = {
+        {shell::MessageKind::Warning, german, "Warnung", "&Ja", "&Nein"},
+        {shell::MessageKind::Error, german, "Fehler", "&Ja", "&Nein"},
+        {shell::MessageKind::Information, german, "Informationen", "&Ja", "&Nein"},
+        {shell::MessageKind::Warning, english, "Warning", "&Yes", "&No"},
+        {shell::MessageKind::Error, english, "Error", "&Yes", "&No"},
+        {shell::MessageKind::Information, english, "Information", "&Yes", "&No"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases << ": " << c.caption << " in "
+                                        << c.locale.name().toStdString());
+        const shell::MessageBoxTexts texts = shell::messageBoxTexts(c.kind, c.locale);
+        EXPECT_EQ(texts.caption, QLatin1String(c.caption));
+        EXPECT_EQ(texts.yes, QLatin1String(c.yes));
+        EXPECT_EQ(texts.no, QLatin1String(c.no));
+    }
+}
+
+// Shows a box and, once it is up, presses Enter in it: the default button
+// answers.
+shell::MessageAnswer answerWithEnter(shell::MessageButtons buttons, QString *caption, QString *text)
+{
+    QTimer::singleShot(0, [caption, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        *caption = box->windowTitle();
+        *text = box->text();
+        box->defaultButton()->click();
+    });
+    shell::QtDialogs dialogs;
+    return dialogs.messageBox(shell::MessageKind::Warning, QStringLiteral("first\n\rsecond"),
+                              buttons);
+}
+
+TEST(QtDialogs, yesIsTheDefaultOfAQuestionAndOkOfANotice)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QString caption, text;
+    EXPECT_EQ(answerWithEnter(shell::MessageButtons::YesNo, &caption, &text),
+              shell::MessageAnswer::Yes);
+    EXPECT_EQ(caption, QStringLiteral("Warnung"));
+    EXPECT_EQ(text, QStringLiteral("first\n\rsecond"));
+    EXPECT_EQ(answerWithEnter(shell::MessageButtons::Ok, &caption, &text),
+              shell::MessageAnswer::Ok);
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace

@@ -1,0 +1,508 @@
+#include "tform1.h"
+
+#include <platform/installation.h>
+#include <platform/language.h>
+#include <platform/paths.h>
+#include <platform/placement.h>
+#include <platform/settings.h>
+
+#include <base/error.h>
+#include <einvoice/cellmap.h>
+#include <einvoice/cellreading.h>
+#include <excel/cellvalue.h>
+#include <excel/liveness.h>
+#include <excel/opening.h>
+#include <output/xrechnungflow.h>
+#include <output/zugferdflow.h>
+#include <positions/positionblock.h>
+#include <positions/positions.h>
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+
+namespace shell
+{
+
+TForm1 *Form1 = nullptr;
+
+namespace
+{
+
+const QString CloseQuestion =
+    QStringLiteral("Are you sure you want to close the application?\n\r"
+                   "Have you already saved your currently opened invoice? So are you sure you "
+                   "want to close it?");
+
+// 1000 to 9999, one draw.
+QString fourDigitNumber(RandomGenerator &random)
+{
+    return QString::number(1000 + random.draw(9000));
+}
+
+QFont tahoma(int pointSize)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(pointSize);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(FormServices services)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FormResizer1(this), m_services(services)
+{
+    createComponents();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::createComponents()
+{
+    setWindowTitle(settings::WindowCaption);
+    setFont(tahoma(8));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(366, 338);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Control Panel..."), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(27, 42, 315, 249);
+
+    auto button = [this](const char *name, const QString &caption, QRect geometry) {
+        auto *b = new QPushButton(caption, GroupBox1);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(geometry);
+        return b;
+    };
+    ButtonOpenExcel = button("ButtonOpenExcel", QStringLiteral("Open Excel Invoice Template"),
+                             QRect(22, 25, 281, 41));
+    btnNewPositions =
+        button("btnNewPositions", QStringLiteral("New position under Map \"MoreInvoicePositions\""),
+               QRect(22, 78, 281, 44));
+    ButtonZUGFeRD =
+        button("ButtonZUGFeRD", QStringLiteral("Print ZUGFeRD"), QRect(22, 136, 281, 41));
+    ButtonXRechnung =
+        button("ButtonXRechnung", QStringLiteral("Print XRechnung"), QRect(22, 190, 281, 41));
+    connect(ButtonOpenExcel, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::ButtonOpenExcelClick); });
+    connect(btnNewPositions, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::btnNewPositionsClick); });
+    connect(ButtonZUGFeRD, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::ButtonZUGFeRDClick); });
+    connect(ButtonXRechnung, &QPushButton::clicked, this,
+            [this] { runHandler(&TForm1::ButtonXRechnungClick); });
+    setTabOrder(ButtonOpenExcel, btnNewPositions);
+    setTabOrder(btnNewPositions, ButtonZUGFeRD);
+    setTabOrder(ButtonZUGFeRD, ButtonXRechnung);
+
+    lblLog = new QLabel(this);
+    lblLog->setObjectName(QStringLiteral("lblLog"));
+    lblLog->setFont(tahoma(8));
+    lblLog->setGeometry(8, 297, 0, 14);
+
+    Label1 = new QLabel(settings::LinkLabelText, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(tahoma(8));
+    Label1->setGeometry(8, 317, 262, 13);
+    QPalette linkPalette = Label1->palette();
+    linkPalette.setColor(QPalette::Link, Qt::blue);
+    Label1->setPalette(linkPalette);
+    Label1->setForegroundRole(QPalette::Link);
+    Label1->installEventFilter(this);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setWindowTitle(QStringLiteral("Open Excel Invoice Template"));
+    OpenDialog1->setNameFilter(QStringLiteral("Excel Invoice Document (*.xlsx)"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setOption(QFileDialog::ReadOnly, false);
+    OpenDialog1->setSizeGripEnabled(true);
+
+    TimerExcelCheck = new QTimer(this);
+    TimerExcelCheck->setInterval(500);
+    connect(TimerExcelCheck, &QTimer::timeout, this, &TForm1::ExcelCheckTimer);
+
+    TimerExcelState = new QTimer(this);
+    TimerExcelState->setInterval(2000);
+    connect(TimerExcelState, &QTimer::timeout, this, &TForm1::TimerExcelStateTimer);
+    TimerExcelState->start();
+
+    TimerHybrid = new QTimer(this);
+    TimerHybrid->setInterval(500);
+    connect(TimerHybrid, &QTimer::timeout, this, &TForm1::TimerHybridTimer);
+}
+
+void TForm1::LogStatus(const QString &text)
+{
+    lblLog->setText(text);
+    lblLog->adjustSize();
+}
+
+QString TForm1::ReadRegistryString(const QString &keyPath, const QString &valueName)
+{
+    return readRegistryString(m_services.registry, keyPath, valueName);
+}
+
+void TForm1::FormCreate()
+{
+    FNextPasteRow = positions::FirstSumRow;
+    FPositions = positions::FirstPositions;
+    FormResizer1.InitializeForm();
+    LanguageCode = languageCodeFor(QLocale());
+    LoadWindowPlacement();
+}
+
+void TForm1::FormShow()
+{
+    resize(width() + 1, height());
+}
+
+void TForm1::FormResize()
+{
+    FormResizer1.ResizeAll();
+}
+
+void TForm1::FormClose(bool &canClose)
+{
+    if (!WorkbookOpened || !IsExcelWindowOpen())
+        return;
+    const MessageAnswer answer =
+        m_services.dialogs.messageBox(MessageKind::Warning, CloseQuestion, MessageButtons::YesNo);
+    if (answer == MessageAnswer::No)
+        canClose = false;
+}
+
+void TForm1::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    SaveWindowPlacement();
+    excel::releaseExcelOnDestroy({FExcelApp, FWorkbook, FWorksheet, FPositionsSheet});
+    WorkbookOpened = false;
+    LanguageCode.clear();
+}
+
+void TForm1::Label1Click()
+{
+    m_services.desktop.openUrl(documentationPageFor(LanguageCode));
+}
+
+void TForm1::Label1MouseEnter()
+{
+    Label1->setCursor(Qt::PointingHandCursor);
+}
+
+void TForm1::Label1MouseLeave()
+{
+    Label1->setCursor(Qt::ArrowCursor);
+}
+
+void TForm1::SaveWindowPlacement()
+{
+    if (isMaximized())
+        return;
+    try {
+        Registry registry(m_services.registry);
+        if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, true))
+            return;
+        const QRect frame = frameGeometry();
+        registry.writeIntegers({{QStringLiteral("PosTop"), frame.top()},
+                                {QStringLiteral("PosLeft"), frame.left()},
+                                {QStringLiteral("PosWidth"), width()},
+                                {QStringLiteral("PosHeight"), height()}});
+        registry.closeKey();
+    } catch (const RegistryError &) {
+        // The window is going away; there is no one left to tell.
+    }
+}
+
+void TForm1::LoadWindowPlacement()
+{
+    Registry registry(m_services.registry);
+    if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, false))
+        return;
+    QPoint topLeft = pos();
+    QSize size = this->size();
+    bool stored = false;
+    try {
+        topLeft.setY(registry.readInteger(QStringLiteral("PosTop")));
+        stored = true;
+        topLeft.setX(registry.readInteger(QStringLiteral("PosLeft")));
+        size.setWidth(registry.readInteger(QStringLiteral("PosWidth")));
+        size.setHeight(registry.readInteger(QStringLiteral("PosHeight")));
+    } catch (const RegistryError &) {
+        // What was read counts; the rest keeps the designed values.
+    }
+    registry.closeKey();
+    // A placement the user could not reach keeps the designed one.
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (!stored || !isReachablePlacement(topLeft, size, screens))
+        return;
+    move(topLeft);
+    resize(size);
+}
+
+void TForm1::runHandler(void (TForm1::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception &e) {
+        showMessage(MessageKind::Error, base::errorMessage(e));
+    }
+}
+
+void TForm1::ButtonOpenExcelClick()
+{
+    const QString installPath = ReadRegistryString(machineKeyPath(InstallKey), InstallPathValue);
+    if (installPath.isEmpty()) {
+        showMessage(MessageKind::Error,
+                    QStringLiteral("Quillmark path not found. Please reinstall the software!"));
+        return;
+    }
+    // The folder is appended as it is, whatever the install path ends with.
+    const QString templateFolder = installPath + QStringLiteral("/Templates");
+    if (!QFileInfo(templateFolder).isDir()) {
+        LogStatus(QStringLiteral("Error while opening Excel."));
+        return;
+    }
+
+    const QString chosen = m_services.dialogs.chooseTemplate(templateFolder);
+    if (!chosen.isEmpty()) {
+        if (OpenInvoiceWorkbook(chosen)) {
+            WorkbookOpened = true;
+            LogStatus(QStringLiteral("Excel successfully opened."));
+        } else {
+            LogStatus(QStringLiteral("Error while opening Excel."));
+        }
+    }
+    TimerExcelCheck->start();
+}
+
+bool TForm1::OpenInvoiceWorkbook(const QString &path)
+{
+    try {
+        FExcelApp = m_services.automation.createApplication();
+        FExcelApp->setVisible(true);
+        FWorkbook = FExcelApp->workbooksOpen(path);
+        FWorksheet = FWorkbook->worksheets(einvoice::InvoiceSheetName);
+        stampIfBlank(einvoice::addressOf(einvoice::InvoiceCell::InvoiceNumber),
+                     &TForm1::NewInvoiceNumber);
+        stampIfBlank(einvoice::addressOf(einvoice::InvoiceCell::CustomerNumber),
+                     &TForm1::NewCustomerNumber);
+        FPositionsSheet = FWorkbook->worksheets(positions::SheetName);
+        FNextPasteRow = positions::FirstSumRow;
+        FPositions = positions::FirstPositions;
+        InitPositionLines();
+        return true;
+    } catch (const excel::Error &e) {
+        LogStatus(QStringLiteral("Error while opening Excel: ") + e.message());
+        return false;
+    }
+}
+
+void TForm1::stampIfBlank(const QString &address, QString (TForm1::*newNumber)())
+{
+    if (excel::isBlankCell(*FWorksheet, address, QLocale()))
+        FWorksheet->range(address)->setValue((this->*newNumber)());
+}
+
+QString TForm1::NewInvoiceNumber()
+{
+    return m_services.clock.now().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('-') +
+           fourDigitNumber(m_services.random);
+}
+
+QString TForm1::NewCustomerNumber()
+{
+    return fourDigitNumber(m_services.random);
+}
+
+void TForm1::InitPositionLines()
+{
+    if (!FWorkbook)
+        return;
+    try {
+        positions::scanSumRow(*FWorkbook, QLocale(), FNextPasteRow, FPositions);
+    } catch (const excel::Error &e) {
+        showMessage(MessageKind::Error, QStringLiteral("Error initializing lines: ") + e.message());
+    }
+}
+
+void TForm1::btnNewPositionsClick()
+{
+    if (!invoiceWorkbookOpen())
+        return;
+    try {
+        // The click works on the objects it began with, whatever happens to
+        // the references meanwhile.
+        const auto application = FExcelApp;
+        const auto workbook = FWorkbook;
+        positions::addPositionBlock(
+            *application, *workbook, m_services.clipboard,
+            {einvoice::InvoiceSheetName, einvoice::addressOf(einvoice::InvoiceCell::NetTotal)},
+            FNextPasteRow, FPositions);
+    } catch (const std::exception &e) {
+        showMessage(MessageKind::Error, QStringLiteral("Error copying: ") + base::errorMessage(e));
+    }
+}
+
+void TForm1::showMessage(MessageKind kind, const QString &text)
+{
+    m_services.dialogs.messageBox(kind, text, MessageButtons::Ok);
+}
+
+QString TForm1::GetCellText(const QString &address)
+{
+    return einvoice::GetCellText(FWorksheet.get(), address, QLocale());
+}
+
+void TForm1::ButtonZUGFeRDClick()
+{
+    if (invoiceWorkbookOpen())
+        ZUGFeRD_Drucken();
+}
+
+void TForm1::ZUGFeRD_Drucken()
+{
+    output::ZUGFeRD_Drucken(openInvoice(), outputServices());
+}
+
+void TForm1::ButtonXRechnungClick()
+{
+    if (invoiceWorkbookOpen())
+        XRechnung_Erzeugen();
+}
+
+void TForm1::XRechnung_Erzeugen()
+{
+    output::XRechnung_Erzeugen(openInvoice(), outputServices());
+}
+
+bool TForm1::invoiceWorkbookOpen()
+{
+    if (FWorksheet)
+        return true;
+    showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
+    return false;
+}
+
+output::OpenInvoice TForm1::openInvoice()
+{
+    return {{FExcelApp, FWorkbook, FWorksheet, FPositionsSheet}, FPositions};
+}
+
+output::OutputServices TForm1::outputServices()
+{
+    return {m_services.registry, m_services.dialogs, m_services.desktop,
+            [this](const QString &text) { LogStatus(text); },
+            [this](const QString &xmlFile) {
+                m_hybridWait = output::WaitForHybrid(xmlFile, m_services.clock.now());
+                LogStatus(output::HybridStatusText(output::HybridState::Pending, m_hybridWait,
+                                                   attachLogFile()));
+                TimerHybrid->start();
+            }};
+}
+
+bool TForm1::IsExcelWindowOpen()
+{
+    return excel::isSpreadsheetWindowOpen(m_services.automation);
+}
+
+void TForm1::BringToFrontAndFocus()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::CleanupExcel()
+{
+    excel::cleanupExcel({FExcelApp, FWorkbook, FWorksheet, FPositionsSheet});
+}
+
+void TForm1::ExcelCheckTimer()
+{
+    // A spreadsheet that does not answer yet has not been seen to show.
+    if (excel::spreadsheetWindow(m_services.automation) == excel::SpreadsheetWindow::Shown) {
+        TimerExcelCheck->stop();
+        BringToFrontAndFocus();
+    }
+}
+
+void TForm1::TimerExcelStateTimer()
+{
+    if (!WorkbookOpened || IsExcelWindowOpen())
+        return;
+    CleanupExcel();
+    WorkbookOpened = false;
+    LogStatus(QStringLiteral("Excel was closed. Connections were cleaned up."));
+}
+
+void TForm1::TimerHybridTimer()
+{
+    const output::HybridState state = output::HybridStateAt(m_hybridWait, m_services.clock.now());
+    if (state == output::HybridState::Pending)
+        return;
+    TimerHybrid->stop();
+    LogStatus(output::HybridStatusText(state, m_hybridWait, attachLogFile()));
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormClose(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label1) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            Label1MouseEnter();
+            break;
+        case QEvent::Leave:
+            Label1MouseLeave();
+            break;
+        case QEvent::MouseButtonRelease:
+            Label1Click();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace shell

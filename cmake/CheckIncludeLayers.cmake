@@ -1,0 +1,76 @@
+# cmake -DTABLE=<file> -DSOURCE_DIR=<repository> -P CheckIncludeLayers.cmake
+#
+# Fails when a library's source includes a header of the repository that
+# belongs neither to the library itself nor to one it links, directly or
+# through others, or when the links run in a circle. TABLE has a line per
+# library: "name|folder|links|sources", the lists separated by ",", the
+# folder and the sources relative to the repository.
+
+cmake_minimum_required(VERSION 3.25)
+
+file(STRINGS "${TABLE}" rows)
+set(libraries "")
+foreach(row IN LISTS rows)
+    string(REGEX MATCH "^([^|]*)[|]([^|]*)[|]([^|]*)[|](.*)$" fields "${row}")
+    set(name "${CMAKE_MATCH_1}")
+    set(folder "${CMAKE_MATCH_2}")
+    set(links "${CMAKE_MATCH_3}")
+    set(sources "${CMAKE_MATCH_4}")
+    string(REPLACE "," ";" links "${links}")
+    string(REPLACE "," ";" sources "${sources}")
+    list(APPEND libraries ${name})
+    set(folder_${name} "${folder}")
+    set(links_${name} ${links})
+    set(sources_${name} ${sources})
+    set(owner_${folder} ${name})
+endforeach()
+
+# What each library may include: itself and all it links, transitively.
+foreach(name IN LISTS libraries)
+    set(reach ${links_${name}})
+    set(index 0)
+    list(LENGTH reach count)
+    while(index LESS count)
+        list(GET reach ${index} next)
+        foreach(link IN LISTS links_${next})
+            if(NOT link IN_LIST reach)
+                list(APPEND reach ${link})
+            endif()
+        endforeach()
+        math(EXPR index "${index} + 1")
+        list(LENGTH reach count)
+    endwhile()
+    if(name IN_LIST reach)
+        list(APPEND faults "the links of ${name} run in a circle back to it")
+    endif()
+    set(reach_${name} ${reach})
+endforeach()
+
+foreach(name IN LISTS libraries)
+    foreach(source IN LISTS sources_${name})
+        file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" header "${line}")
+            if(NOT EXISTS "${SOURCE_DIR}/${header}")
+                continue()
+            endif()
+            get_filename_component(folder "${header}" DIRECTORY)
+            if(NOT DEFINED owner_${folder})
+                list(APPEND faults "${source} includes ${header}, which belongs to no library")
+                continue()
+            endif()
+            set(owner ${owner_${folder}})
+            if(NOT owner STREQUAL name AND NOT owner IN_LIST reach_${name})
+                list(APPEND faults
+                     "${source} (${name}) includes ${header} of ${owner}, which ${name} does not link")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+list(LENGTH libraries count)
+message(STATUS "${count} libraries, every include within its layers")

@@ -1,0 +1,135 @@
+#include "filehelpers.h"
+
+#include <platform/installation.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace
+{
+
+const QString InstallPathKey = shell::machineKeyPath(shell::InstallKey);
+
+class Installation : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        files = {dir.filePath(QStringLiteral("etc/HKEY_LOCAL_MACHINE.reg")),
+                 dir.filePath(QStringLiteral("user.reg"))};
+        installDir = dir.filePath(QStringLiteral("quillmark"));
+    }
+
+    QTemporaryDir dir;
+    shell::RegistryFiles files;
+    QString installDir;
+};
+
+TEST_F(Installation, registersTheInstallFolderWhereTheToolLooksForIt)
+{
+    shell::registerInstallation(files, installDir);
+
+    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+              installDir);
+    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey.toUpper(), shell::InstallPathValue),
+              installDir);
+    EXPECT_TRUE(QFileInfo(installDir + QStringLiteral("/einvoices")).isDir());
+}
+
+TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
+{
+    const QString validatorKey = shell::machineKeyPath(shell::ValidatorKey);
+    {
+        shell::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::ValidatorKey, true));
+        registry.writeString(shell::ValidatorProgramName, QStringLiteral("/opt/v"));
+    }
+    shell::registerInstallation(files, dir.filePath(QStringLiteral("old")));
+    shelltest::writeBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml"), "<x/>");
+
+    shell::registerInstallation(files, installDir);
+
+    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+              installDir);
+    EXPECT_EQ(shell::readRegistryString(files, validatorKey, shell::ValidatorProgramName),
+              QStringLiteral("/opt/v"));
+    EXPECT_EQ(shelltest::readBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml")),
+              QByteArray("<x/>"));
+}
+
+struct OwnProgram {
+    const char *name;
+    void (*registerProgram)(const shell::RegistryFiles &, const QString &);
+    QString key;   // the full path readRegistryString takes
+    QString value; // the program file's name, and the value's
+    QString program;
+};
+
+void PrintTo(const OwnProgram &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const OwnProgram OwnPrograms[] = {
+    {"validator", shell::registerValidator, shell::machineKeyPath(shell::ValidatorKey),
+     shell::ValidatorProgramName, shell::OwnValidatorProgram},
+    {"attachTool", shell::registerAttachTool, shell::machineKeyPath(shell::AttachToolKey),
+     shell::AttachToolValue, shell::OwnAttachProgram},
+};
+
+class OwnProgramInstallation : public Installation, public testing::WithParamInterface<OwnProgram>
+{
+};
+
+TEST_P(OwnProgramInstallation, isRegisteredWhereItsCallerLooksAndAgainOnReinstall)
+{
+    const OwnProgram &own = GetParam();
+    const QString programDir = dir.filePath(QStringLiteral("quillmark/bin"));
+    const QString program = programDir + u'/' + own.program;
+    shelltest::writeBytes(program, "#!/bin/sh\n");
+    QFile::setPermissions(program,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    for (int install = 0; install < 2; ++install) {
+        SCOPED_TRACE(install);
+        shell::registerInstallation(files, installDir);
+        own.registerProgram(files, programDir);
+
+        const QString folder = shell::readRegistryString(files, own.key, own.value);
+        EXPECT_EQ(folder, programDir);
+        const QFileInfo link(folder + u'/' + own.value);
+        EXPECT_TRUE(link.isSymLink());
+        EXPECT_TRUE(link.isFile() && link.isExecutable());
+        EXPECT_EQ(link.canonicalFilePath(), QFileInfo(program).canonicalFilePath());
+        EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+                  installDir);
+    }
+
+    // Moved elsewhere as a whole, the relative link still finds its program.
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(dir.filePath(QStringLiteral("quillmark")), moved));
+    EXPECT_TRUE(QFileInfo(moved + QStringLiteral("/bin/") + own.value).isFile());
+}
+
+TEST_P(OwnProgramInstallation, aFolderWhereNoLinkCanBeMadeIsReported)
+{
+    EXPECT_THROW(GetParam().registerProgram(files, dir.filePath(QStringLiteral("missing/bin"))),
+                 shell::RegistryError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, OwnProgramInstallation, testing::ValuesIn(OwnPrograms),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
+{
+    const QByteArray broken = "not a registry file\n";
+    shelltest::writeBytes(files.localMachine, broken);
+
+    EXPECT_THROW(shell::registerInstallation(files, installDir), shell::RegistryError);
+    EXPECT_THROW(shell::registerAttachTool(files, dir.path()), shell::RegistryError);
+    EXPECT_EQ(shelltest::readBytes(files.localMachine), broken);
+}
+
+} // namespace
