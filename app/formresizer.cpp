@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shell
+namespace app
 {
 
 TFormResizer::TFormResizer(QWidget *form) : m_form(form) {}
@@ -62,4 +62,4 @@ void TFormResizer::ResizeAll()
     m_resizing = false;
 }
 
-} // namespace shell
+} // namespace app

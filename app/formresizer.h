@@ -19,7 +19,7 @@
 
 #include <vector>
 
-namespace shell
+namespace app
 {
 
 class TFormResizer
@@ -50,4 +50,4 @@ private:
     bool m_resizing = false;
 };
 
-} // namespace shell
+} // namespace app

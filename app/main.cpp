@@ -10,30 +10,30 @@
 
 int main(int argc, char *argv[])
 {
-    shell::prepareProcess();
+    platform::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setOrganizationName(QStringLiteral("PravexWorks"));
 
     excel::calc::CalcOptions office;
-    office.profileRoot = shell::officeProfileRoot();
+    office.profileRoot = platform::officeProfileRoot();
     office.headless = false;
     const std::unique_ptr<excel::Automation> automation = excel::calc::createCalcAutomation(office);
 
-    shell::QtDialogs dialogs;
-    shell::QtDesktop desktop;
-    shell::SystemClock clock;
-    shell::SeededRandom random;
-    shell::QtClipboard clipboard;
-    shell::Form1 = new shell::TForm1(
-        {*automation, shell::installedRegistryFiles(QApplication::applicationDirPath()), dialogs,
+    app::QtDialogs dialogs;
+    app::QtDesktop desktop;
+    platform::SystemClock clock;
+    platform::SeededRandom random;
+    app::QtClipboard clipboard;
+    app::Form1 = new app::TForm1(
+        {*automation, platform::installedRegistryFiles(QApplication::applicationDirPath()), dialogs,
          desktop, clock, random, clipboard});
-    dialogs.setOwner(shell::Form1);
-    dialogs.setFileDialog(shell::Form1->OpenDialog1);
-    shell::Form1->show();
+    dialogs.setOwner(app::Form1);
+    dialogs.setFileDialog(app::Form1->OpenDialog1);
+    app::Form1->show();
 
     const int result = QApplication::exec();
-    delete shell::Form1;
-    shell::Form1 = nullptr;
+    delete app::Form1;
+    app::Form1 = nullptr;
     return result;
 }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace shell
+namespace app
 {
 
 namespace
@@ -52,4 +52,4 @@ void QtClipboard::wait(int milliseconds)
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
-} // namespace shell
+} // namespace app

@@ -5,7 +5,7 @@
 
 #include <positions/clipboard.h>
 
-namespace shell
+namespace app
 {
 
 // Needs a QGuiApplication. Emptying takes the clipboard from whichever
@@ -18,4 +18,4 @@ public:
     void wait(int milliseconds) override;
 };
 
-} // namespace shell
+} // namespace app

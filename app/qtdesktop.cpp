@@ -8,21 +8,21 @@
 #include <QPushButton>
 #include <QUrl>
 
-namespace shell
+namespace app
 {
 
-MessageBoxTexts messageBoxTexts(MessageKind kind, const QLocale &locale)
+MessageBoxTexts messageBoxTexts(platform::MessageKind kind, const QLocale &locale)
 {
-    const bool german = languageCodeFor(locale) == QLatin1String("de");
+    const bool german = platform::languageCodeFor(locale) == QLatin1String("de");
     MessageBoxTexts texts;
     switch (kind) {
-    case MessageKind::Warning:
+    case platform::MessageKind::Warning:
         texts.caption = german ? QStringLiteral("Warnung") : QStringLiteral("Warning");
         break;
-    case MessageKind::Error:
+    case platform::MessageKind::Error:
         texts.caption = german ? QStringLiteral("Fehler") : QStringLiteral("Error");
         break;
-    case MessageKind::Information:
+    case platform::MessageKind::Information:
         texts.caption = german ? QStringLiteral("Informationen") : QStringLiteral("Information");
         break;
     }
@@ -32,7 +32,8 @@ MessageBoxTexts messageBoxTexts(MessageKind kind, const QLocale &locale)
     return texts;
 }
 
-MessageAnswer QtDialogs::messageBox(MessageKind kind, const QString &text, MessageButtons buttons)
+platform::MessageAnswer QtDialogs::messageBox(platform::MessageKind kind, const QString &text,
+                                              platform::MessageButtons buttons)
 {
     const MessageBoxTexts texts = messageBoxTexts(kind, QLocale());
     QMessageBox box(m_owner);
@@ -40,13 +41,13 @@ MessageAnswer QtDialogs::messageBox(MessageKind kind, const QString &text, Messa
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
     switch (kind) {
-    case MessageKind::Warning:
+    case platform::MessageKind::Warning:
         box.setIcon(QMessageBox::Warning);
         break;
-    case MessageKind::Error:
+    case platform::MessageKind::Error:
         box.setIcon(QMessageBox::Critical);
         break;
-    case MessageKind::Information:
+    case platform::MessageKind::Information:
         box.setIcon(QMessageBox::Information);
         break;
     }
@@ -54,7 +55,7 @@ MessageAnswer QtDialogs::messageBox(MessageKind kind, const QString &text, Messa
     QPushButton *yes = nullptr;
     QPushButton *no = nullptr;
     QPushButton *ok = nullptr;
-    if (buttons == MessageButtons::YesNo) {
+    if (buttons == platform::MessageButtons::YesNo) {
         yes = box.addButton(texts.yes, QMessageBox::YesRole);
         no = box.addButton(texts.no, QMessageBox::NoRole);
         box.setDefaultButton(yes);
@@ -68,12 +69,12 @@ MessageAnswer QtDialogs::messageBox(MessageKind kind, const QString &text, Messa
 
     QAbstractButton *clicked = box.clickedButton();
     if (clicked && clicked == yes)
-        return MessageAnswer::Yes;
+        return platform::MessageAnswer::Yes;
     if (clicked && clicked == no)
-        return MessageAnswer::No;
+        return platform::MessageAnswer::No;
     if (clicked && clicked == ok)
-        return MessageAnswer::Ok;
-    return MessageAnswer::Closed;
+        return platform::MessageAnswer::Ok;
+    return platform::MessageAnswer::Closed;
 }
 
 QString QtDialogs::chooseTemplate(const QString &folder)
@@ -102,4 +103,4 @@ bool QtDesktop::startProgram(const QString &program, const QStringList &argument
     return QProcess::startDetached(program, arguments);
 }
 
-} // namespace shell
+} // namespace app

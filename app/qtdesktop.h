@@ -10,20 +10,20 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace shell
+namespace app
 {
 
 // Captions and button labels follow the user's language: German under a
 // German locale ("Warnung", "Fehler", "Informationen", "&Ja", "&Nein"),
 // English otherwise.
-class QtDialogs : public Dialogs
+class QtDialogs : public platform::Dialogs
 {
 public:
     void setOwner(QWidget *owner) { m_owner = owner; }
     // The window's own template dialog, which chooseTemplate shows.
     void setFileDialog(QFileDialog *dialog) { m_fileDialog = dialog; }
-    MessageAnswer messageBox(MessageKind kind, const QString &text,
-                             MessageButtons buttons) override;
+    platform::MessageAnswer messageBox(platform::MessageKind kind, const QString &text,
+                                       platform::MessageButtons buttons) override;
     QString chooseTemplate(const QString &folder) override;
 
 private:
@@ -37,9 +37,9 @@ struct MessageBoxTexts {
     QString no;
     QString ok;
 };
-MessageBoxTexts messageBoxTexts(MessageKind kind, const QLocale &locale);
+MessageBoxTexts messageBoxTexts(platform::MessageKind kind, const QLocale &locale);
 
-class QtDesktop : public Desktop
+class QtDesktop : public platform::Desktop
 {
 public:
     void openUrl(const QString &url) override;
@@ -47,4 +47,4 @@ public:
     bool startProgram(const QString &program, const QStringList &arguments) override;
 };
 
-} // namespace shell
+} // namespace app

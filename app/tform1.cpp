@@ -24,7 +24,7 @@
 #include <QLocale>
 #include <QScreen>
 
-namespace shell
+namespace app
 {
 
 TForm1 *Form1 = nullptr;
@@ -38,7 +38,7 @@ const QString CloseQuestion =
                    "want to close it?");
 
 // 1000 to 9999, one draw.
-QString fourDigitNumber(RandomGenerator &random)
+QString fourDigitNumber(platform::RandomGenerator &random)
 {
     return QString::number(1000 + random.draw(9000));
 }
@@ -68,7 +68,7 @@ TForm1::~TForm1()
 
 void TForm1::createComponents()
 {
-    setWindowTitle(settings::WindowCaption);
+    setWindowTitle(platform::settings::WindowCaption);
     setFont(tahoma(8));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -110,7 +110,7 @@ void TForm1::createComponents()
     lblLog->setFont(tahoma(8));
     lblLog->setGeometry(8, 297, 0, 14);
 
-    Label1 = new QLabel(settings::LinkLabelText, this);
+    Label1 = new QLabel(platform::settings::LinkLabelText, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(tahoma(8));
     Label1->setGeometry(8, 317, 262, 13);
@@ -149,17 +149,12 @@ void TForm1::LogStatus(const QString &text)
     lblLog->adjustSize();
 }
 
-QString TForm1::ReadRegistryString(const QString &keyPath, const QString &valueName)
-{
-    return readRegistryString(m_services.registry, keyPath, valueName);
-}
-
 void TForm1::FormCreate()
 {
     FNextPasteRow = positions::FirstSumRow;
     FPositions = positions::FirstPositions;
     FormResizer1.InitializeForm();
-    LanguageCode = languageCodeFor(QLocale());
+    LanguageCode = platform::languageCodeFor(QLocale());
     LoadWindowPlacement();
 }
 
@@ -177,9 +172,9 @@ void TForm1::FormClose(bool &canClose)
 {
     if (!WorkbookOpened || !IsExcelWindowOpen())
         return;
-    const MessageAnswer answer =
-        m_services.dialogs.messageBox(MessageKind::Warning, CloseQuestion, MessageButtons::YesNo);
-    if (answer == MessageAnswer::No)
+    const platform::MessageAnswer answer = m_services.dialogs.messageBox(
+        platform::MessageKind::Warning, CloseQuestion, platform::MessageButtons::YesNo);
+    if (answer == platform::MessageAnswer::No)
         canClose = false;
 }
 
@@ -196,7 +191,7 @@ void TForm1::FormDestroy()
 
 void TForm1::Label1Click()
 {
-    m_services.desktop.openUrl(documentationPageFor(LanguageCode));
+    m_services.desktop.openUrl(platform::documentationPageFor(LanguageCode));
 }
 
 void TForm1::Label1MouseEnter()
@@ -214,8 +209,9 @@ void TForm1::SaveWindowPlacement()
     if (isMaximized())
         return;
     try {
-        Registry registry(m_services.registry);
-        if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, true))
+        platform::Registry registry(m_services.registry);
+        if (!registry.openKey(platform::RootKey::CurrentUser, platform::settings::PlacementKey,
+                              true))
             return;
         const QRect frame = frameGeometry();
         registry.writeIntegers({{QStringLiteral("PosTop"), frame.top()},
@@ -223,15 +219,15 @@ void TForm1::SaveWindowPlacement()
                                 {QStringLiteral("PosWidth"), width()},
                                 {QStringLiteral("PosHeight"), height()}});
         registry.closeKey();
-    } catch (const RegistryError &) {
+    } catch (const platform::RegistryError &) {
         // The window is going away; there is no one left to tell.
     }
 }
 
 void TForm1::LoadWindowPlacement()
 {
-    Registry registry(m_services.registry);
-    if (!registry.openKey(RootKey::CurrentUser, settings::PlacementKey, false))
+    platform::Registry registry(m_services.registry);
+    if (!registry.openKey(platform::RootKey::CurrentUser, platform::settings::PlacementKey, false))
         return;
     QPoint topLeft = pos();
     QSize size = this->size();
@@ -242,7 +238,7 @@ void TForm1::LoadWindowPlacement()
         topLeft.setX(registry.readInteger(QStringLiteral("PosLeft")));
         size.setWidth(registry.readInteger(QStringLiteral("PosWidth")));
         size.setHeight(registry.readInteger(QStringLiteral("PosHeight")));
-    } catch (const RegistryError &) {
+    } catch (const platform::RegistryError &) {
         // What was read counts; the rest keeps the designed values.
     }
     registry.closeKey();
@@ -250,7 +246,7 @@ void TForm1::LoadWindowPlacement()
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
-    if (!stored || !isReachablePlacement(topLeft, size, screens))
+    if (!stored || !platform::isReachablePlacement(topLeft, size, screens))
         return;
     move(topLeft);
     resize(size);
@@ -261,15 +257,15 @@ void TForm1::runHandler(void (TForm1::*handler)())
     try {
         (this->*handler)();
     } catch (const std::exception &e) {
-        showMessage(MessageKind::Error, base::errorMessage(e));
+        showMessage(platform::MessageKind::Error, base::errorMessage(e));
     }
 }
 
 void TForm1::ButtonOpenExcelClick()
 {
-    const QString installPath = ReadRegistryString(machineKeyPath(InstallKey), InstallPathValue);
+    const QString installPath = platform::installFolder(m_services.registry);
     if (installPath.isEmpty()) {
-        showMessage(MessageKind::Error,
+        showMessage(platform::MessageKind::Error,
                     QStringLiteral("Quillmark path not found. Please reinstall the software!"));
         return;
     }
@@ -338,7 +334,8 @@ void TForm1::InitPositionLines()
     try {
         positions::scanSumRow(*FWorkbook, QLocale(), FNextPasteRow, FPositions);
     } catch (const excel::Error &e) {
-        showMessage(MessageKind::Error, QStringLiteral("Error initializing lines: ") + e.message());
+        showMessage(platform::MessageKind::Error,
+                    QStringLiteral("Error initializing lines: ") + e.message());
     }
 }
 
@@ -356,13 +353,14 @@ void TForm1::btnNewPositionsClick()
             {einvoice::InvoiceSheetName, einvoice::addressOf(einvoice::InvoiceCell::NetTotal)},
             FNextPasteRow, FPositions);
     } catch (const std::exception &e) {
-        showMessage(MessageKind::Error, QStringLiteral("Error copying: ") + base::errorMessage(e));
+        showMessage(platform::MessageKind::Error,
+                    QStringLiteral("Error copying: ") + base::errorMessage(e));
     }
 }
 
-void TForm1::showMessage(MessageKind kind, const QString &text)
+void TForm1::showMessage(platform::MessageKind kind, const QString &text)
 {
-    m_services.dialogs.messageBox(kind, text, MessageButtons::Ok);
+    m_services.dialogs.messageBox(kind, text, platform::MessageButtons::Ok);
 }
 
 QString TForm1::GetCellText(const QString &address)
@@ -396,7 +394,8 @@ bool TForm1::invoiceWorkbookOpen()
 {
     if (FWorksheet)
         return true;
-    showMessage(MessageKind::Information, QStringLiteral("Please open excel invoice first!"));
+    showMessage(platform::MessageKind::Information,
+                QStringLiteral("Please open excel invoice first!"));
     return false;
 }
 
@@ -412,7 +411,7 @@ output::OutputServices TForm1::outputServices()
             [this](const QString &xmlFile) {
                 m_hybridWait = output::WaitForHybrid(xmlFile, m_services.clock.now());
                 LogStatus(output::HybridStatusText(output::HybridState::Pending, m_hybridWait,
-                                                   attachLogFile()));
+                                                   platform::attachLogFile()));
                 TimerHybrid->start();
             }};
 }
@@ -459,7 +458,7 @@ void TForm1::TimerHybridTimer()
     if (state == output::HybridState::Pending)
         return;
     TimerHybrid->stop();
-    LogStatus(output::HybridStatusText(state, m_hybridWait, attachLogFile()));
+    LogStatus(output::HybridStatusText(state, m_hybridWait, platform::attachLogFile()));
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -505,4 +504,4 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace shell
+} // namespace app

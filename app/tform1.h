@@ -25,17 +25,17 @@
 
 #include <memory>
 
-namespace shell
+namespace app
 {
 
 // Everything the window works with from outside, handed in at construction.
 struct FormServices {
     excel::Automation &automation;
-    RegistryFiles registry;
-    Dialogs &dialogs;
-    Desktop &desktop;
-    Clock &clock;
-    RandomGenerator &random;
+    platform::RegistryFiles registry;
+    platform::Dialogs &dialogs;
+    platform::Desktop &desktop;
+    platform::Clock &clock;
+    platform::RandomGenerator &random;
     positions::Clipboard &clipboard;
 };
 
@@ -78,7 +78,6 @@ public:
     bool WorkbookOpened = false;
 
     void LogStatus(const QString &text);
-    QString ReadRegistryString(const QString &keyPath, const QString &valueName);
 
     void SaveWindowPlacement();
     void LoadWindowPlacement();
@@ -127,7 +126,7 @@ private:
     // box with its message, and the tool goes on.
     void runHandler(void (TForm1::*handler)());
     void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
-    void showMessage(MessageKind kind, const QString &text);
+    void showMessage(platform::MessageKind kind, const QString &text);
     // The guard of the buttons that work on the workbook: true while an
     // invoice workbook is open, else it says "Please open excel invoice
     // first!".
@@ -145,4 +144,4 @@ private:
 // Module state beside the window.
 extern TForm1 *Form1;
 
-} // namespace shell
+} // namespace app

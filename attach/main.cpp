@@ -99,8 +99,8 @@ attach::WatchFolders folders(const QCommandLineParser &parser, const Options &op
         result.einvoices =
             parser.isSet(options.einvoices)
                 ? parser.value(options.einvoices)
-                : attach::registeredEinvoicesFolder(shell::installedRegistryFiles(programDir));
-    } catch (const shell::RegistryError &e) {
+                : attach::registeredEinvoicesFolder(platform::installedRegistryFiles(programDir));
+    } catch (const platform::RegistryError &e) {
         err() << e.message() << '\n';
     }
     if (result.einvoices.isEmpty())
@@ -115,8 +115,8 @@ int make(const QStringList &positional, const QCommandLineParser &parser, const 
         return UsageError;
     }
     const QString outFile = parser.value(options.output);
-    const attach::HybridMade made =
-        attach::makeHybrid(positional.at(0), positional.at(1), outFile, shell::SystemClock().now());
+    const attach::HybridMade made = attach::makeHybrid(positional.at(0), positional.at(1), outFile,
+                                                       platform::SystemClock().now());
     out() << "Written " << outFile << " (invoice number " << made.invoiceNumber << ", "
           << attach::madeHow(made) << ")\n";
     return Success;
@@ -246,7 +246,7 @@ int watch(const QCommandLineParser &parser, const Options &options)
         out() << "The watch mode already runs.\n";
         return Success;
     }
-    shell::SystemClock clock;
+    platform::SystemClock clock;
     attach::AttachLog log(parser.isSet(options.log) ? parser.value(options.log)
                                                     : attach::watchLogFile());
     // All in one arg(), so that a "%" in a path is never taken for a marker.
@@ -288,7 +288,7 @@ int watch(const QCommandLineParser &parser, const Options &options)
 
 int showWindow(const QCommandLineParser &parser, const Options &options)
 {
-    shell::SystemClock clock;
+    platform::SystemClock clock;
     attach::AttachWindow window(folders(parser, options, QApplication::applicationDirPath()),
                                 clock);
     window.show();

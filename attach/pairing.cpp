@@ -1,6 +1,7 @@
 #include "pairing.h"
 
 #include <facturx/contenttext.h>
+#include <platform/installation.h>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -177,11 +178,8 @@ QString whyUnproven(const Evidence &evidence)
 
 bool isFileNameSafe(const QString &invoiceNumber)
 {
-    if (invoiceNumber.isEmpty() || invoiceNumber == QStringLiteral(".") ||
-        invoiceNumber == QStringLiteral(".."))
-        return false;
-    return std::none_of(invoiceNumber.begin(), invoiceNumber.end(),
-                        [](QChar c) { return c == u'/' || c == u'\\' || c.unicode() < 0x20; });
+    return !invoiceNumber.isEmpty() &&
+           platform::invoiceNumberFileNameRefusal(invoiceNumber).isEmpty();
 }
 
 } // namespace attach

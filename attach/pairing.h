@@ -109,8 +109,9 @@ Pairing pairPrintout(const QString &pdfText, const QDateTime &pdfWritten,
 QString whyUnproven(const Evidence &evidence);
 
 // Whether an invoice number can name the hybrid "<number>.pdf" in the
-// einvoices folder: not empty, no "/" or "\", no character below U+0020,
-// and not "." or "..".
+// einvoices folder: not empty (an empty number names no invoice to look for
+// in a printout), and a file name by the one rule of
+// platform::invoiceNumberFileNameRefusal.
 bool isFileNameSafe(const QString &invoiceNumber);
 
 } // namespace attach

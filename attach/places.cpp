@@ -40,33 +40,30 @@ QString printedPdfFolder(const QString &cupsPdfConfig, const PrintingUser &user)
     return folder;
 }
 
-QString registeredEinvoicesFolder(const shell::RegistryFiles &files)
+QString registeredEinvoicesFolder(const platform::RegistryFiles &files)
 {
-    const QString installDir = shell::readRegistryString(
-        files, shell::machineKeyPath(shell::InstallKey), shell::InstallPathValue);
-    if (installDir.isEmpty())
-        return {};
-    return QDir(installDir).filePath(shell::EInvoicesFolder);
+    const QString installDir = platform::installFolder(files);
+    return installDir.isEmpty() ? QString() : platform::eInvoiceFolderOf(installDir);
 }
 
 QString watchLogFile()
 {
-    return shell::attachLogFile();
+    return platform::attachLogFile();
 }
 
 QString watchStateFile()
 {
-    return shell::dataFolder() + QStringLiteral("/attach-watch.state");
+    return platform::dataFolder() + QStringLiteral("/attach-watch.state");
 }
 
 QString watchLockFile()
 {
-    return shell::dataFolder() + QStringLiteral("/attach-watch.lock");
+    return platform::dataFolder() + QStringLiteral("/attach-watch.lock");
 }
 
 QString watchPidFile()
 {
-    return shell::dataFolder() + QStringLiteral("/attach-watch.pid");
+    return platform::dataFolder() + QStringLiteral("/attach-watch.pid");
 }
 
 } // namespace attach

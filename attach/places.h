@@ -37,8 +37,8 @@ QString printedPdfFolder(const QString &cupsPdfConfig = QStringLiteral("/etc/cup
 
 // "<install folder>/einvoices" of the installation registered under the
 // install key's value "Path"; empty when none is registered. Throws
-// shell::RegistryError when the value holds no text.
-QString registeredEinvoicesFolder(const shell::RegistryFiles &files);
+// platform::RegistryError when the value holds no text.
+QString registeredEinvoicesFolder(const platform::RegistryFiles &files);
 
 // The watch mode's log, the record of the PDFs it has handled, the lock
 // that keeps it to one per user and the pid file naming the process that

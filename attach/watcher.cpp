@@ -87,7 +87,7 @@ void AttachLog::write(const QDateTime &time, const QString &message)
     }
 }
 
-Watcher::Watcher(WatchFolders folders, QString stateFile, shell::Clock &clock, AttachLog &log)
+Watcher::Watcher(WatchFolders folders, QString stateFile, platform::Clock &clock, AttachLog &log)
     : m_folders(std::move(folders)), m_stateFile(std::move(stateFile)), m_clock(clock), m_log(log),
       m_xmlIndex(m_folders.einvoices)
 {

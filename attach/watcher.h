@@ -56,7 +56,7 @@ inline constexpr int LoggedWeakerMatches = 5;
 class Watcher
 {
 public:
-    Watcher(WatchFolders folders, QString stateFile, shell::Clock &clock, AttachLog &log);
+    Watcher(WatchFolders folders, QString stateFile, platform::Clock &clock, AttachLog &log);
 
     // Reads the state file. The PDFs it names as handled are left alone
     // unless they change; every other PDF in the folder, printed while the
@@ -106,7 +106,7 @@ private:
 
     WatchFolders m_folders;
     QString m_stateFile;
-    shell::Clock &m_clock;
+    platform::Clock &m_clock;
     AttachLog &m_log;
     XmlIndex m_xmlIndex;
     QHash<QString, Seen> m_seen;

@@ -42,8 +42,8 @@ QByteArray storeText(int values, int valuesPerKey)
 int main()
 {
     QTemporaryDir dir;
-    const shell::RegistryFiles files{dir.filePath(QStringLiteral("machine.reg")),
-                                     dir.filePath(QStringLiteral("user.reg"))};
+    const platform::RegistryFiles files{dir.filePath(QStringLiteral("machine.reg")),
+                                        dir.filePath(QStringLiteral("user.reg"))};
     std::printf("%-12s %8s %10s %12s %10s %10s\n", "layout", "values", "MB", "ms to load",
                 "us/value", "ms to save");
     for (const int valuesPerKey : {0, 10}) {
@@ -57,18 +57,18 @@ int main()
             QElapsedTimer timer;
             timer.start();
             {
-                shell::Registry registry(files);
-                if (!registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey,
-                                      false) ||
+                platform::Registry registry(files);
+                if (!registry.openKey(platform::RootKey::CurrentUser,
+                                      platform::settings::PlacementKey, false) ||
                     registry.readInteger(QStringLiteral("PosTop")) != 0x50)
                     return 1;
             }
             const qint64 load = timer.nsecsElapsed();
             timer.restart();
             {
-                shell::Registry registry(files);
-                if (!registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey,
-                                      true))
+                platform::Registry registry(files);
+                if (!registry.openKey(platform::RootKey::CurrentUser,
+                                      platform::settings::PlacementKey, true))
                     return 1;
                 registry.writeIntegers({{QStringLiteral("PosTop"), 81},
                                         {QStringLiteral("PosLeft"), 121},

@@ -17,45 +17,21 @@ const QString OverwriteQuestion =
                    "number (last 4 digits) manually and then click the Print button again.\n\r"
                    "Or do you want to go ahead and overwrite it now?");
 
-// Why the invoice number cannot be part of a file name; empty when it can.
-QString refusalOf(const QString &invoiceNumber)
-{
-    if (invoiceNumber.contains(u'/') || invoiceNumber.contains(u'\\')) {
-        return QStringLiteral("The invoice number in E21 holds a path separator and cannot be "
-                              "used in a file name. Abort now!");
-    }
-    for (const QChar c : invoiceNumber) {
-        if (c.unicode() < 0x20) {
-            return QStringLiteral("The invoice number in E21 holds a control character and "
-                                  "cannot be used in a file name. Abort now!");
-        }
-    }
-    return QString();
-}
-
 } // namespace
 
-QString ReadInstallFolder(const shell::RegistryFiles &registry)
-{
-    return shell::readRegistryString(
-        registry, QStringLiteral("HKEY_LOCAL_MACHINE\\") + shell::InstallKey + u'\\',
-        shell::InstallPathValue);
-}
-
 std::optional<QString> ChooseEInvoiceFile(const QString &installFolder, const QString &prefix,
-                                          const QString &invoiceNumber, shell::Dialogs &dialogs)
+                                          const QString &invoiceNumber, platform::Dialogs &dialogs)
 {
-    const QString refusal = refusalOf(invoiceNumber);
+    const QString refusal = platform::invoiceNumberFileNameRefusal(invoiceNumber);
     if (!refusal.isEmpty()) {
-        dialogs.messageBox(shell::MessageKind::Warning, refusal, shell::MessageButtons::Ok);
+        dialogs.messageBox(platform::MessageKind::Warning, refusal, platform::MessageButtons::Ok);
         return std::nullopt;
     }
-    const QString folder = installFolder.endsWith(u'/') ? installFolder : installFolder + u'/';
-    const QString fileName =
-        folder + shell::EInvoicesFolder + u'/' + prefix + invoiceNumber + QStringLiteral(".xml");
+    const QString fileName = platform::eInvoiceFolderOf(installFolder) + u'/' + prefix +
+                             invoiceNumber + QStringLiteral(".xml");
     if (QFileInfo::exists(fileName) &&
-        dialogs.messageBox(shell::MessageKind::Warning, OverwriteQuestion,
-                           shell::MessageButtons::YesNo) == shell::MessageAnswer::No)
+        dialogs.messageBox(platform::MessageKind::Warning, OverwriteQuestion,
+                           platform::MessageButtons::YesNo) == platform::MessageAnswer::No)
         return std::nullopt;
     return fileName;
 }
@@ -66,7 +42,7 @@ QString ReadInvoiceCell(const OpenInvoice &invoice, const QString &address)
         einvoice::GetCellText(invoice.references.worksheet.get(), address, QLocale()));
 }
 
-QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::Dialogs &dialogs)
+QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, platform::Dialogs &dialogs)
 {
     if (!invoice.references.worksheet)
         throw excel::Error(QStringLiteral("The invoice workbook is no longer open."));
@@ -75,8 +51,8 @@ QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::
     const std::shared_ptr<excel::Worksheet> positionsSheet = invoice.references.positionsSheet;
     return writer({workbook.get(), invoiceSheet.get(), positionsSheet.get(), invoice.positions},
                   QLocale(), [&dialogs](const QString &text) {
-                      dialogs.messageBox(shell::MessageKind::Error, text,
-                                         shell::MessageButtons::Ok);
+                      dialogs.messageBox(platform::MessageKind::Error, text,
+                                         platform::MessageButtons::Ok);
                   });
 }
 

@@ -16,24 +16,17 @@
 namespace output
 {
 
-// The install folder: the value "Path" of the machine-wide key
-// "SOFTWARE\WOW6432Node\Pravex\Quillmark" (key names compare without regard
-// to case); empty when the key or the value is missing. Throws
-// shell::RegistryError when the value holds no text.
-QString ReadInstallFolder(const shell::RegistryFiles &registry);
-
 // The e-invoice file "<install folder>/einvoices/<prefix><invoice
 // number>.xml", a "/" put after the install folder unless it ends in one.
 //
-// An invoice number holding "/", "\" or a character below U+0020 (TAB, LF,
-// CR, NUL, ...) would name a file elsewhere or one nobody can type: a
-// warning naming E21 is shown (warning, OK) and nothing is returned. When a
-// file of that name exists (links followed), the overwrite question is asked
-// (warning, Yes and No); the answer No returns nothing, without a further
-// message. The invoice number is used as it is otherwise, the empty one
-// included.
+// An invoice number that cannot name a file is refused with the warning
+// platform::invoiceNumberFileNameRefusal gives (warning, OK), and nothing is
+// returned. When a file of that name exists (links followed), the overwrite
+// question is asked (warning, Yes and No); the answer No returns nothing,
+// without a further message. The invoice number is used as it is otherwise,
+// the empty one included.
 std::optional<QString> ChooseEInvoiceFile(const QString &installFolder, const QString &prefix,
-                                          const QString &invoiceNumber, shell::Dialogs &dialogs);
+                                          const QString &invoiceNumber, platform::Dialogs &dialogs);
 
 // A cell of the invoice sheet as the window holds it now, as XML-safe text
 // (einvoice::GetCellText under QLocale()), trimmed; empty when no sheet is
@@ -51,6 +44,7 @@ using DocumentWriter = QString (*)(const einvoice::InvoiceWorkbook &, const QLoc
 // ("The invoice workbook is no longer open.") instead of writing a document
 // of empty cells; once started, the writer keeps the objects it started
 // with, and a spreadsheet that has gone fails its reads (excel::Error).
-QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, shell::Dialogs &dialogs);
+QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice,
+                      platform::Dialogs &dialogs);
 
 } // namespace output

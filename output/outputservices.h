@@ -15,9 +15,9 @@ namespace output
 {
 
 struct OutputServices {
-    shell::RegistryFiles registry;
-    shell::Dialogs &dialogs;
-    shell::Desktop &desktop;
+    platform::RegistryFiles registry;
+    platform::Dialogs &dialogs;
+    platform::Desktop &desktop;
     // Replaces the text of the status line; may be empty (nothing is shown).
     std::function<void(const QString &)> logStatus;
     // Told the XML file once "Print ZUGFeRD" has written it and handed the

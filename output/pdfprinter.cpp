@@ -1,6 +1,7 @@
 #include "pdfprinter.h"
 
 #include <einvoice/cellmap.h>
+#include <excel/printertext.h>
 #include <positions/positions.h>
 
 #include <QLocale>
@@ -18,17 +19,19 @@ bool IsGermanUi()
     return IsGermanUi(QLocale().name());
 }
 
-bool PrintToPdfPrinter(excel::Application *app, excel::Workbook *workbook, shell::Dialogs &dialogs)
+bool PrintToPdfPrinter(excel::Application *app, excel::Workbook *workbook,
+                       platform::Dialogs &dialogs)
 {
     if (!app || !workbook) {
-        dialogs.messageBox(shell::MessageKind::Error,
+        dialogs.messageBox(platform::MessageKind::Error,
                            QStringLiteral("Excel app or workbook not available!"),
-                           shell::MessageButtons::Ok);
+                           platform::MessageButtons::Ok);
         return false;
     }
     const QString savedPrinter = app->activePrinter();
-    const QString printer = IsGermanUi() ? QStringLiteral("Pravex Printer auf PRVX")
-                                         : QStringLiteral("Pravex Printer on PRVX");
+    const QString printer =
+        excel::printerText(QStringLiteral("Pravex Printer"), QStringLiteral("PRVX"),
+                           QLocale(IsGermanUi() ? QLocale::German : QLocale::English));
     try {
         app->setActivePrinter(printer);
         workbook->selectSheets({einvoice::InvoiceSheetName, positions::SheetName});

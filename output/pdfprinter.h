@@ -34,6 +34,7 @@ bool IsGermanUi();
 // it, a sheet is missing or printing fails (the former printer is set back
 // first), or when setting the former printer back fails (that error goes
 // instead).
-bool PrintToPdfPrinter(excel::Application *app, excel::Workbook *workbook, shell::Dialogs &dialogs);
+bool PrintToPdfPrinter(excel::Application *app, excel::Workbook *workbook,
+                       platform::Dialogs &dialogs);
 
 } // namespace output

@@ -14,16 +14,16 @@ namespace
 
 QString validatorProgram(const QString &folder)
 {
-    return folder.endsWith(u'/') ? folder + shell::ValidatorProgramName
-                                 : folder + u'/' + shell::ValidatorProgramName;
+    return folder.endsWith(u'/') ? folder + platform::ValidatorProgramName
+                                 : folder + u'/' + platform::ValidatorProgramName;
 }
 
 } // namespace
 
 void RunValidator(const QString &fileName, const OutputServices &context)
 {
-    using shell::MessageButtons;
-    using shell::MessageKind;
+    using platform::MessageButtons;
+    using platform::MessageKind;
 
     if (!QFileInfo(fileName).isFile()) {
         context.dialogs.messageBox(MessageKind::Error,
@@ -32,15 +32,16 @@ void RunValidator(const QString &fileName, const OutputServices &context)
         return;
     }
 
-    const QString program = validatorProgram(shell::readRegistryString(
-        context.registry, shell::machineKeyPath(shell::ValidatorKey), shell::ValidatorProgramName));
+    const QString program = validatorProgram(platform::readRegistryString(
+        context.registry, platform::machineKeyPath(platform::ValidatorKey),
+        platform::ValidatorProgramName));
     const QFileInfo programInfo(program);
     if (!programInfo.isFile() || !programInfo.isExecutable()) {
         context.dialogs.messageBox(
             MessageKind::Error,
             QStringLiteral("Pravex E-Invoice Validator not installed. Download page opens."),
             MessageButtons::Ok);
-        context.desktop.openUrl(shell::settings::ValidatorDownloadPage);
+        context.desktop.openUrl(platform::settings::ValidatorDownloadPage);
         return;
     }
 

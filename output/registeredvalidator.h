@@ -21,14 +21,14 @@ namespace output
 //   or missing value gives "/PravexPdfValidator.exe"). When that is not an
 //   executable regular file (missing, a folder, or without execute
 //   permission): shows "Pravex E-Invoice Validator not installed. Download
-//   page opens." (error, OK), then opens shell::settings::ValidatorDownloadPage.
+//   page opens." (error, OK), then opens platform::settings::ValidatorDownloadPage.
 // - Otherwise starts the program with the arguments "-mode", "hidden",
 //   "-infile" and the file name, never through a shell, and shows on the
 //   status line "Calling Validator: " followed by the command line
 //   "\"<program>\" -mode \"hidden\" -infile \"<file name>\"", also when the
 //   program could not be started.
 //
-// Throws shell::RegistryError when the registry value holds no text; nothing
+// Throws platform::RegistryError when the registry value holds no text; nothing
 // is shown or started then.
 void RunValidator(const QString &fileName, const OutputServices &context);
 

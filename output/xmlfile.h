@@ -27,12 +27,4 @@ namespace output
 // name is then left as it was, and no file is left behind where none was.
 void SaveXmlFile(const QString &text, const QString &fileName);
 
-// Takes one UTF-8 byte-order mark (EF BB BF) off the start of the file. A
-// file that is missing (or not a regular file), shorter than 3 bytes or not
-// beginning with the mark is left untouched and nothing is reported; of a
-// doubled mark the second stays. The shortened content replaces the file in
-// one step. Throws FileError when the file cannot be read or rewritten; the
-// file then keeps its mark and its content.
-void StripUtf8Bom(const QString &fileName);
-
 } // namespace output

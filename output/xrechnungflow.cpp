@@ -6,6 +6,7 @@
 
 #include <base/error.h>
 #include <einvoice/cellmap.h>
+#include <platform/installation.h>
 
 #include <QFileInfo>
 
@@ -14,12 +15,12 @@ namespace output
 
 void XRechnung_Erzeugen(const OpenInvoice &invoice, const OutputServices &services)
 {
-    using shell::MessageKind;
+    using platform::MessageKind;
     auto show = [&services](MessageKind kind, const QString &text) {
-        services.dialogs.messageBox(kind, text, shell::MessageButtons::Ok);
+        services.dialogs.messageBox(kind, text, platform::MessageButtons::Ok);
     };
     try {
-        const QString installFolder = ReadInstallFolder(services.registry);
+        const QString installFolder = platform::installFolder(services.registry);
         if (installFolder.isEmpty()) {
             show(MessageKind::Error, QStringLiteral("QUILLMARK path not found!"));
             return;

@@ -27,21 +27,22 @@ const QString AttachToolMissing =
 
 void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
 {
-    using shell::MessageKind;
+    using platform::MessageKind;
     auto show = [&services](MessageKind kind, const QString &text) {
-        services.dialogs.messageBox(kind, text, shell::MessageButtons::Ok);
+        services.dialogs.messageBox(kind, text, platform::MessageButtons::Ok);
     };
     try {
         // The folder is joined as it is: a doubled "/" names the same file.
-        const QString attachFolder = shell::readRegistryString(
-            services.registry, shell::machineKeyPath(shell::AttachToolKey), shell::AttachToolValue);
+        const QString attachFolder = platform::readRegistryString(
+            services.registry, platform::machineKeyPath(platform::AttachToolKey),
+            platform::AttachToolValue);
         if (attachFolder.isEmpty() ||
-            !QFileInfo(attachFolder + u'/' + shell::AttachToolValue).isFile()) {
+            !QFileInfo(attachFolder + u'/' + platform::AttachToolValue).isFile()) {
             show(MessageKind::Information, AttachToolMissing);
-            services.desktop.openUrl(shell::settings::AttachToolDownloadPage);
+            services.desktop.openUrl(platform::settings::AttachToolDownloadPage);
             return;
         }
-        const QString installFolder = ReadInstallFolder(services.registry);
+        const QString installFolder = platform::installFolder(services.registry);
         if (installFolder.isEmpty()) {
             show(MessageKind::Error,
                  QStringLiteral("Quillmark path not found. Please reinstall the software!"));

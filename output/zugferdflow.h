@@ -14,7 +14,7 @@ namespace output
 //   value "PDFStitchwell.exe" of the machine-wide key
 //   "SOFTWARE\WOW6432Node\Pravex\Stitchwell" is empty, or holds no regular
 //   file of that name, links followed): its two-line message (information),
-//   then shell::settings::AttachToolDownloadPage opens; stop;
+//   then platform::settings::AttachToolDownloadPage opens; stop;
 // - the install folder (flowsteps.h) is empty: "Quillmark path not
 //   found. Please reinstall the software!" (error), stop;
 // - the file "einvoices/<E21 trimmed>.xml" is chosen as ChooseEInvoiceFile

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace shell
+namespace platform
 {
 
 SeededRandom::SeededRandom()
@@ -16,4 +16,4 @@ int SeededRandom::draw(int range)
     return std::uniform_int_distribution<int>(0, range - 1)(m_engine);
 }
 
-} // namespace shell
+} // namespace platform

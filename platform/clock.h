@@ -7,7 +7,7 @@
 
 #include <random>
 
-namespace shell
+namespace platform
 {
 
 class Clock
@@ -42,4 +42,4 @@ private:
     std::mt19937 m_engine;
 };
 
-} // namespace shell
+} // namespace platform

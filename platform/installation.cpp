@@ -1,10 +1,12 @@
 #include "installation.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace shell
+namespace platform
 {
 
 namespace
@@ -38,6 +40,32 @@ void registerProgram(const RegistryFiles &files, const QString &programDir, cons
 
 } // namespace
 
+QString installFolder(const RegistryFiles &files)
+{
+    return readRegistryString(files, machineKeyPath(InstallKey), InstallPathValue);
+}
+
+QString eInvoiceFolderOf(const QString &installFolder)
+{
+    return (installFolder.endsWith(u'/') ? installFolder : installFolder + u'/') + EInvoicesFolder;
+}
+
+QString invoiceNumberFileNameRefusal(const QString &invoiceNumber)
+{
+    if (invoiceNumber.contains(u'/') || invoiceNumber.contains(u'\\'))
+        return QStringLiteral("The invoice number in E21 holds a path separator and cannot be "
+                              "used in a file name. Abort now!");
+    if (std::any_of(invoiceNumber.begin(), invoiceNumber.end(),
+                    [](QChar c) { return c.unicode() < 0x20; }))
+        return QStringLiteral("The invoice number in E21 holds a control character and cannot "
+                              "be used in a file name. Abort now!");
+    if (invoiceNumber == u"." || invoiceNumber == u"..")
+        return QStringLiteral("The invoice number in E21 is \"%1\", the name of a folder, and "
+                              "cannot be used in a file name. Abort now!")
+            .arg(invoiceNumber);
+    return QString();
+}
+
 void registerInstallation(const RegistryFiles &files, const QString &installDir)
 {
     writeMachineFolder(files, InstallKey, InstallPathValue, installDir,
@@ -59,4 +87,4 @@ void registerAttachTool(const RegistryFiles &files, const QString &programDir)
                     QStringLiteral("the attach tool"));
 }
 
-} // namespace shell
+} // namespace platform

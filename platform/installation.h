@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace shell
+namespace platform
 {
 
 // The machine-wide key under which the tool's install folder is registered.
@@ -33,6 +33,25 @@ inline QString machineKeyPath(const QString &key)
     return QStringLiteral("HKEY_LOCAL_MACHINE\\") + key + QStringLiteral("\\");
 }
 
+// The install folder: the value "Path" of the machine-wide install key (key
+// names compare without regard to case); empty when the key or the value is
+// missing. Throws RegistryError when the value holds no text.
+QString installFolder(const RegistryFiles &files);
+
+// The folder of an install folder that the e-invoices go to,
+// "<install folder>/einvoices", a "/" put after the install folder unless it
+// ends in one.
+QString eInvoiceFolderOf(const QString &installFolder);
+
+// Why the invoice number cannot name an e-invoice file (the XML file
+// "<prefix><number>.xml", the hybrid "<number>.pdf"); empty when it can. A
+// number holding "/" or "\" would name a file elsewhere, one holding a
+// character below U+0020 (TAB, LF, CR, NUL, ...) a file nobody can type, and
+// "." and ".." are names of folders. Each refusal is a warning naming E21,
+// the cell the number comes from. The empty number can name a file:
+// ".xml".
+QString invoiceNumberFileNameRefusal(const QString &invoiceNumber);
+
 // Registers an installation: writes the install folder as the text value
 // "Path" under the machine-wide install key, keeping every other key and
 // value of the machine-wide file, and makes the folder for the e-invoices.
@@ -55,4 +74,4 @@ void registerValidator(const RegistryFiles &files, const QString &programDir);
 // written.
 void registerAttachTool(const RegistryFiles &files, const QString &programDir);
 
-} // namespace shell
+} // namespace platform

@@ -2,7 +2,7 @@
 
 #include "settings.h"
 
-namespace shell
+namespace platform
 {
 
 QString languageCodeFor(const QLocale &locale)
@@ -16,4 +16,4 @@ QString documentationPageFor(const QString &languageCode)
                                                : settings::DocumentationPageEnglish;
 }
 
-} // namespace shell
+} // namespace platform

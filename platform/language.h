@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace shell
+namespace platform
 {
 
 // "de" for every German locale (Germany, Austria, Switzerland, ...), "en"
@@ -14,4 +14,4 @@ QString languageCodeFor(const QLocale &locale);
 // for "en" and anything else.
 QString documentationPageFor(const QString &languageCode);
 
-} // namespace shell
+} // namespace platform

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace shell
+namespace platform
 {
 
 RegistryFiles installedRegistryFiles(const QString &programDir)
@@ -31,4 +31,4 @@ QString attachLogFile()
     return dataFolder() + QStringLiteral("/attach.log");
 }
 
-} // namespace shell
+} // namespace platform

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace shell
+namespace platform
 {
 
 // The registry files of an installed tool: the machine-wide root beside the
@@ -24,4 +24,4 @@ QString officeProfileRoot();
 // The attach tool's watch mode log, in the data folder.
 QString attachLogFile();
 
-} // namespace shell
+} // namespace platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace shell
+namespace platform
 {
 
 bool isReachablePlacement(QPoint topLeft, QSize size, const QList<QRect> &availableScreens)
@@ -25,4 +25,4 @@ bool isReachablePlacement(QPoint topLeft, QSize size, const QList<QRect> &availa
     });
 }
 
-} // namespace shell
+} // namespace platform

@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace shell
+namespace platform
 {
 
 // The strip along the top of a window's frame that the user grabs to move
@@ -25,4 +25,4 @@ inline constexpr int TitleGrabWidth = 100;
 // however far out.
 bool isReachablePlacement(QPoint topLeft, QSize size, const QList<QRect> &availableScreens);
 
-} // namespace shell
+} // namespace platform

@@ -21,11 +21,11 @@ int main(int argc, char *argv[])
     const QString installDir = QDir(args.at(1)).absolutePath();
     try {
         const QString programDir = installDir + QStringLiteral("/bin");
-        const shell::RegistryFiles files = shell::installedRegistryFiles(programDir);
-        shell::registerInstallation(files, installDir);
-        shell::registerValidator(files, programDir);
-        shell::registerAttachTool(files, programDir);
-    } catch (const shell::RegistryError &e) {
+        const platform::RegistryFiles files = platform::installedRegistryFiles(programDir);
+        platform::registerInstallation(files, installDir);
+        platform::registerValidator(files, programDir);
+        platform::registerAttachTool(files, programDir);
+    } catch (const platform::RegistryError &e) {
         err << e.message() << '\n';
         return 1;
     }

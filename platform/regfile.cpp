@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
-namespace shell
+namespace platform
 {
 
 namespace
@@ -588,4 +588,4 @@ void RegFile::setValue(const QStringList &key, const QString &name, const Regist
     entries << entry;
 }
 
-} // namespace shell
+} // namespace platform

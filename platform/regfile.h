@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace shell
+namespace platform
 {
 
 // "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
@@ -33,12 +33,12 @@ struct RegEntry {
     qsizetype sourceLength = 0;
 };
 
-} // namespace shell
+} // namespace platform
 
 // Moved in memory as a whole when a list of them grows.
-Q_DECLARE_TYPEINFO(shell::RegEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::RegEntry, Q_RELOCATABLE_TYPE);
 
-namespace shell
+namespace platform
 {
 
 struct RegKeySection {
@@ -93,4 +93,4 @@ private:
     QList<RegKeySection> m_sections;
 };
 
-} // namespace shell
+} // namespace platform

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <base/replacefile.h>
 
-namespace shell
+namespace platform
 {
 
 namespace
@@ -264,4 +264,4 @@ QString readRegistryString(const RegistryFiles &files, const QString &keyPath,
     return value->text;
 }
 
-} // namespace shell
+} // namespace platform

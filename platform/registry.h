@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-namespace shell
+namespace platform
 {
 
 class RegistryError : public base::Error
@@ -108,4 +108,4 @@ private:
 QString readRegistryString(const RegistryFiles &files, const QString &keyPath,
                            const QString &valueName);
 
-} // namespace shell
+} // namespace platform

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace shell::settings
+namespace platform::settings
 {
 
 inline const QString WindowCaption = QStringLiteral("Pravex Quillmark Version 1.1.0.164");
@@ -32,4 +32,4 @@ inline const QString AttachToolDownloadPage =
 // Where the window keeps its placement in the per-user registry.
 inline const QString PlacementKey = QStringLiteral("\\Software\\PravexWorks\\Quillmark\\Options");
 
-} // namespace shell::settings
+} // namespace platform::settings

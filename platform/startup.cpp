@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-namespace shell
+namespace platform
 {
 
 void prepareProcess()
@@ -10,4 +10,4 @@ void prepareProcess()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-} // namespace shell
+} // namespace platform

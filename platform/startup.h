@@ -2,7 +2,7 @@
 
 // What the tool's process sets up for itself, first thing at start.
 
-namespace shell
+namespace platform
 {
 
 // Lets a write beyond the file-size limit (RLIMIT_FSIZE) fail with "File too
@@ -11,4 +11,4 @@ namespace shell
 // and the office the tool drives is not left behind.
 void prepareProcess();
 
-} // namespace shell
+} // namespace platform

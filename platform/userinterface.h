@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell
+namespace platform
 {
 
 enum class MessageKind { Warning, Error, Information };
@@ -40,4 +40,4 @@ public:
     virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
 };
 
-} // namespace shell
+} // namespace platform

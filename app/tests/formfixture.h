@@ -33,18 +33,18 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    shell::TForm1 &start()
+    app::TForm1 &start()
     {
-        form = std::make_unique<shell::TForm1>(
-            shell::FormServices{automation, files, dialogs, desktop, clock, random, clipboard});
+        form = std::make_unique<app::TForm1>(
+            app::FormServices{automation, files, dialogs, desktop, clock, random, clipboard});
         return *form;
     }
 
     // A started window bound to a workbook file of the fake, as opening it
     // leaves the window: application, workbook and both sheets.
-    shell::TForm1 &startWith(const QString &workbookPath)
+    app::TForm1 &startWith(const QString &workbookPath)
     {
-        shell::TForm1 &window = start();
+        app::TForm1 &window = start();
         window.FExcelApp = automation.addApplication();
         window.FWorkbook = window.FExcelApp->workbooksOpen(workbookPath);
         window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
@@ -54,12 +54,12 @@ protected:
     }
 
     QTemporaryDir dir;
-    shell::RegistryFiles files;
+    platform::RegistryFiles files;
     testsupport::FakeAutomation automation;
     testsupport::RecordingDialogs dialogs;
     testsupport::RecordingDesktop desktop;
     testsupport::FixedClock clock;
     testsupport::ScriptedRandom random;
     testsupport::CountingClipboard clipboard;
-    std::unique_ptr<shell::TForm1> form;
+    std::unique_ptr<app::TForm1> form;
 };

@@ -17,18 +17,18 @@ protected:
         FormFixture::SetUp();
         installDir = dir.filePath(QStringLiteral("install"));
         QDir().mkpath(installDir + QStringLiteral("/einvoices"));
-        setString(shell::InstallKey, shell::InstallPathValue, installDir);
+        setString(platform::InstallKey, platform::InstallPathValue, installDir);
     }
 
     // A text value in the machine-wide registry.
     void setString(const QString &key, const QString &name, const QString &text)
     {
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, key, true));
+        platform::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(platform::RootKey::LocalMachine, key, true));
         registry.writeString(name, text);
     }
 
-    shell::TForm1 &startWithInvoice(const QString &invoiceNumber, const QString &leitwegId)
+    app::TForm1 &startWithInvoice(const QString &invoiceNumber, const QString &leitwegId)
     {
         using excel::Variant;
         workbook = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
@@ -40,7 +40,7 @@ protected:
         auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
         positions->setCell(QStringLiteral("A5"), Variant::real(1));
         positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
-        shell::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
+        app::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
         app = std::dynamic_pointer_cast<testsupport::FakeApplication>(window.FExcelApp);
         return window;
     }

@@ -18,7 +18,7 @@ const Placed DesignedControls[] = {
     {"ButtonXRechnung", {22, 190, 281, 41}},
 };
 
-QWidget *control(shell::TForm1 &form, const char *name)
+QWidget *control(app::TForm1 &form, const char *name)
 {
     return form.findChild<QWidget *>(QLatin1String(name));
 }
@@ -27,7 +27,7 @@ using WindowLayout = FormFixture;
 
 TEST_F(WindowLayout, showsTheDesignedWindow)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Pravex Quillmark Version 1.1.0.164"));
@@ -56,7 +56,7 @@ TEST_F(WindowLayout, showsTheDesignedWindow)
 
 TEST_F(WindowLayout, tabOrderRunsThroughTheButtonsTopDown)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     EXPECT_EQ(window.ButtonOpenExcel->nextInFocusChain(), window.btnNewPositions);
     EXPECT_EQ(window.btnNewPositions->nextInFocusChain(), window.ButtonZUGFeRD);
     EXPECT_EQ(window.ButtonZUGFeRD->nextInFocusChain(), window.ButtonXRechnung);
@@ -64,7 +64,7 @@ TEST_F(WindowLayout, tabOrderRunsThroughTheButtonsTopDown)
 
 TEST_F(WindowLayout, twiceTheSizeScalesControlsAndFonts)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     window.resize(732, 676);
 
@@ -84,7 +84,7 @@ TEST_F(WindowLayout, twiceTheSizeScalesControlsAndFonts)
 
 TEST_F(WindowLayout, widthAndHeightScaleOnTheirOwnAndFontsFollowTheHeight)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     window.resize(366 * 3, 338);
 
@@ -99,7 +99,7 @@ TEST_F(WindowLayout, widthAndHeightScaleOnTheirOwnAndFontsFollowTheHeight)
 
 TEST_F(WindowLayout, aSmallerWindowSpringsBackToTheDesignedSize)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     window.resize(200, 100);
     EXPECT_EQ(window.size(), QSize(366, 338));
@@ -111,7 +111,7 @@ TEST_F(WindowLayout, aSmallerWindowSpringsBackToTheDesignedSize)
 
 TEST_F(WindowLayout, statusLineShowsTheLastTextOnly)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     window.LogStatus(QStringLiteral("Excel successfully opened."));
     window.LogStatus(QStringLiteral("Calling Validator: x"));
@@ -123,7 +123,7 @@ TEST_F(WindowLayout, statusLineShowsTheLastTextOnly)
 
 TEST_F(WindowLayout, timersStartAsDesigned)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     EXPECT_EQ(window.TimerExcelState->interval(), 2000);
     EXPECT_TRUE(window.TimerExcelState->isActive());
     EXPECT_EQ(window.TimerExcelCheck->interval(), 500);

@@ -15,12 +15,12 @@ const QString CloseQuestion = QStringLiteral(
 class BoundForm : public FormFixture
 {
 protected:
-    shell::TForm1 &startBound()
+    app::TForm1 &startBound()
     {
         auto file = automation.addWorkbook(QStringLiteral("/tmp/Rechnung.xlsx"));
         file->addSheet(QStringLiteral("Invoice"));
         file->addSheet(QStringLiteral("MoreInvoicePositions"));
-        shell::TForm1 &window = start();
+        app::TForm1 &window = start();
         app = automation.addApplication();
         window.FExcelApp = app;
         window.FWorkbook = app->workbooksOpen(file->path());
@@ -72,15 +72,15 @@ TEST_F(ClosingTheWindow, asksOnlyWhileAWorkbookIsOpenAndACalcWindowShows)
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
         automation.setWindows(c.windows);
-        shell::TForm1 &window = start();
+        app::TForm1 &window = start();
         form->WorkbookOpened = c.workbookOpened;
         bool canClose = true;
         window.FormClose(canClose);
         EXPECT_TRUE(canClose);
         ASSERT_EQ(dialogs.shown.size(), c.asks ? 1 : 0);
         if (c.asks) {
-            EXPECT_EQ(dialogs.shown[0].kind, shell::MessageKind::Warning);
-            EXPECT_EQ(dialogs.shown[0].buttons, shell::MessageButtons::YesNo);
+            EXPECT_EQ(dialogs.shown[0].kind, platform::MessageKind::Warning);
+            EXPECT_EQ(dialogs.shown[0].buttons, platform::MessageButtons::YesNo);
             EXPECT_EQ(dialogs.shown[0].text, CloseQuestion);
         }
     }
@@ -89,9 +89,9 @@ TEST_F(ClosingTheWindow, asksOnlyWhileAWorkbookIsOpenAndACalcWindowShows)
 TEST_F(ClosingTheWindow, answeringNoKeepsEverything)
 {
     automation.setWindows({CalcWindow});
-    shell::TForm1 &window = startBound();
+    app::TForm1 &window = startBound();
     window.show();
-    dialogs.answers = {shell::MessageAnswer::No};
+    dialogs.answers = {platform::MessageAnswer::No};
 
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
@@ -104,9 +104,9 @@ TEST_F(ClosingTheWindow, answeringNoKeepsEverything)
 TEST_F(ClosingTheWindow, answeringYesClosesTheWorkbookUnsavedAndQuits)
 {
     automation.setWindows({CalcWindow});
-    shell::TForm1 &window = startBound();
+    app::TForm1 &window = startBound();
     window.show();
-    dialogs.answers = {shell::MessageAnswer::Yes};
+    dialogs.answers = {platform::MessageAnswer::Yes};
 
     EXPECT_TRUE(window.close());
     form.reset();
@@ -128,7 +128,7 @@ using ExcelState = BoundForm;
 
 TEST_F(ExcelState, doesNothingWhileNoWorkbookIsOpen)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.TimerExcelStateTimer();
     EXPECT_TRUE(automation.calls().isEmpty()); // not even the windows were asked
     EXPECT_TRUE(window.lblLog->text().isEmpty());
@@ -137,7 +137,7 @@ TEST_F(ExcelState, doesNothingWhileNoWorkbookIsOpen)
 TEST_F(ExcelState, keepsTheReferencesWhileACalcWindowShows)
 {
     automation.setWindows({CalcWindow});
-    shell::TForm1 &window = startBound();
+    app::TForm1 &window = startBound();
     window.TimerExcelStateTimer();
     EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
                 window.FPositionsSheet);
@@ -147,7 +147,7 @@ TEST_F(ExcelState, keepsTheReferencesWhileACalcWindowShows)
 TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
 {
     automation.setWindows({{QStringLiteral("LibreOffice"), true}});
-    shell::TForm1 &window = startBound();
+    app::TForm1 &window = startBound();
     window.TimerExcelStateTimer();
 
     EXPECT_TRUE(allReleased());
@@ -161,7 +161,7 @@ TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
 
 TEST_F(ExcelState, aWorkbookThatCannotBeClosedLeavesTheApplicationRunning)
 {
-    shell::TForm1 &window = startBound();
+    app::TForm1 &window = startBound();
     automation.failOn(QStringLiteral("Workbook.close"), QStringLiteral("Document already closed"));
     window.TimerExcelStateTimer();
 
@@ -175,7 +175,7 @@ TEST_F(ExcelState, aWorkbookThatCannotBeClosedLeavesTheApplicationRunning)
 TEST_F(ExcelState, anApplicationThatDoesNotAnswerCountsAsStillOpen)
 {
     automation.setAnswering(false);
-    shell::TForm1 &window = startBound();
+    app::TForm1 &window = startBound();
     window.TimerExcelStateTimer();
     EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
                 window.FPositionsSheet);
@@ -184,7 +184,7 @@ TEST_F(ExcelState, anApplicationThatDoesNotAnswerCountsAsStillOpen)
     EXPECT_FALSE(workbook->isClosed());
 
     // It may still show the user's work: closing the tool asks first.
-    dialogs.answers = {shell::MessageAnswer::No};
+    dialogs.answers = {platform::MessageAnswer::No};
     bool canClose = true;
     window.FormClose(canClose);
     EXPECT_FALSE(canClose);
@@ -200,7 +200,7 @@ TEST_F(ExcelState, anApplicationThatDoesNotAnswerCountsAsStillOpen)
 
 TEST_F(ExcelState, theTimerReleasesWhileItRuns)
 {
-    shell::TForm1 &window = startBound();
+    app::TForm1 &window = startBound();
     window.TimerExcelState->setInterval(10);
     for (int i = 0; i < 100 && form->WorkbookOpened; ++i)
         QTest::qWait(10);
@@ -212,7 +212,7 @@ using ExcelCheck = BoundForm;
 
 TEST_F(ExcelCheck, bringsTheWindowForwardOnceACalcWindowShowsThenStops)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     QWidget other;
     other.show();

@@ -30,7 +30,7 @@ TEST(LanguageCode, germanForEveryGermanLocaleEnglishOtherwise)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
-        EXPECT_EQ(shell::languageCodeFor(c.locale), QLatin1String(c.code));
+        EXPECT_EQ(platform::languageCodeFor(c.locale), QLatin1String(c.code));
     }
 }
 
@@ -45,14 +45,14 @@ TEST_F(LinkLabel, opensThePageOfTheUsersLanguage)
     form->LanguageCode = QStringLiteral("xx");
     QTest::mouseClick(form->Label1, Qt::LeftButton);
 
-    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::DocumentationPageGerman,
-                                               shell::settings::DocumentationPageEnglish,
-                                               shell::settings::DocumentationPageEnglish}));
+    EXPECT_EQ(desktop.openedUrls, QStringList({platform::settings::DocumentationPageGerman,
+                                               platform::settings::DocumentationPageEnglish,
+                                               platform::settings::DocumentationPageEnglish}));
 }
 
 TEST_F(LinkLabel, showsAHandWhileTheMouseIsOverIt)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     const QPointF inside(window.Label1->rect().center());
     QEnterEvent enter(inside, inside, window.Label1->mapToGlobal(inside));
     QApplication::sendEvent(window.Label1, &enter);
@@ -65,7 +65,7 @@ TEST_F(LinkLabel, showsAHandWhileTheMouseIsOverIt)
 TEST(MessageBoxTexts, captionsAndButtonsFollowTheLanguage)
 {
     struct Case {
-        shell::MessageKind kind;
+        platform::MessageKind kind;
         QLocale locale;
         const char *caption;
         const char *yes;
@@ -74,17 +74,17 @@ TEST(MessageBoxTexts, captionsAndButtonsFollowTheLanguage)
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     const Case cases[] = {
-        {shell::MessageKind::Warning, german, "Warnung", "&Ja", "&Nein"},
-        {shell::MessageKind::Error, german, "Fehler", "&Ja", "&Nein"},
-        {shell::MessageKind::Information, german, "Informationen", "&Ja", "&Nein"},
-        {shell::MessageKind::Warning, english, "Warning", "&Yes", "&No"},
-        {shell::MessageKind::Error, english, "Error", "&Yes", "&No"},
-        {shell::MessageKind::Information, english, "Information", "&Yes", "&No"},
+        {platform::MessageKind::Warning, german, "Warnung", "&Ja", "&Nein"},
+        {platform::MessageKind::Error, german, "Fehler", "&Ja", "&Nein"},
+        {platform::MessageKind::Information, german, "Informationen", "&Ja", "&Nein"},
+        {platform::MessageKind::Warning, english, "Warning", "&Yes", "&No"},
+        {platform::MessageKind::Error, english, "Error", "&Yes", "&No"},
+        {platform::MessageKind::Information, english, "Information", "&Yes", "&No"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << &c - cases << ": " << c.caption << " in "
                                         << c.locale.name().toStdString());
-        const shell::MessageBoxTexts texts = shell::messageBoxTexts(c.kind, c.locale);
+        const app::MessageBoxTexts texts = app::messageBoxTexts(c.kind, c.locale);
         EXPECT_EQ(texts.caption, QLatin1String(c.caption));
         EXPECT_EQ(texts.yes, QLatin1String(c.yes));
         EXPECT_EQ(texts.no, QLatin1String(c.no));
@@ -93,7 +93,8 @@ TEST(MessageBoxTexts, captionsAndButtonsFollowTheLanguage)
 
 // Shows a box and, once it is up, presses Enter in it: the default button
 // answers.
-shell::MessageAnswer answerWithEnter(shell::MessageButtons buttons, QString *caption, QString *text)
+platform::MessageAnswer answerWithEnter(platform::MessageButtons buttons, QString *caption,
+                                        QString *text)
 {
     QTimer::singleShot(0, [caption, text] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -102,8 +103,8 @@ shell::MessageAnswer answerWithEnter(shell::MessageButtons buttons, QString *cap
         *text = box->text();
         box->defaultButton()->click();
     });
-    shell::QtDialogs dialogs;
-    return dialogs.messageBox(shell::MessageKind::Warning, QStringLiteral("first\n\rsecond"),
+    app::QtDialogs dialogs;
+    return dialogs.messageBox(platform::MessageKind::Warning, QStringLiteral("first\n\rsecond"),
                               buttons);
 }
 
@@ -111,12 +112,12 @@ TEST(QtDialogs, yesIsTheDefaultOfAQuestionAndOkOfANotice)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QString caption, text;
-    EXPECT_EQ(answerWithEnter(shell::MessageButtons::YesNo, &caption, &text),
-              shell::MessageAnswer::Yes);
+    EXPECT_EQ(answerWithEnter(platform::MessageButtons::YesNo, &caption, &text),
+              platform::MessageAnswer::Yes);
     EXPECT_EQ(caption, QStringLiteral("Warnung"));
     EXPECT_EQ(text, QStringLiteral("first\n\rsecond"));
-    EXPECT_EQ(answerWithEnter(shell::MessageButtons::Ok, &caption, &text),
-              shell::MessageAnswer::Ok);
+    EXPECT_EQ(answerWithEnter(platform::MessageButtons::Ok, &caption, &text),
+              platform::MessageAnswer::Ok);
     QLocale::setDefault(QLocale::c());
 }
 

@@ -9,20 +9,20 @@ namespace
 {
 
 using excel::Variant;
-using shell::MessageKind;
+using platform::MessageKind;
 
 class NewPosition : public FormFixture
 {
 protected:
     // A window bound to an invoice of one position block, its sum in row 8.
-    shell::TForm1 &startWithInvoice()
+    app::TForm1 &startWithInvoice()
     {
         auto file = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
         file->addSheet(QStringLiteral("Invoice"));
         positions = file->addSheet(QStringLiteral("MoreInvoicePositions"));
         positions->setCell(QStringLiteral("A5"), Variant::real(1));
         positions->setCell(QStringLiteral("J8"), Variant::text(QStringLiteral("Summe:")));
-        shell::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
+        app::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
         window.FNextPasteRow = 8;
         window.FPositions = 1;
         automation.clearCalls();
@@ -34,13 +34,13 @@ protected:
 
 TEST_F(NewPosition, withoutAWorkbookOnlyTheGuardSpeaks)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.btnNewPositions->click();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Information);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Please open excel invoice first!"));
-    EXPECT_EQ(dialogs.shown[0].buttons, shell::MessageButtons::Ok);
+    EXPECT_EQ(dialogs.shown[0].buttons, platform::MessageButtons::Ok);
     EXPECT_TRUE(automation.calls().isEmpty());
     EXPECT_EQ(clipboard.emptied, 0);
     EXPECT_TRUE(clipboard.waits.isEmpty());
@@ -50,7 +50,7 @@ TEST_F(NewPosition, withoutAWorkbookOnlyTheGuardSpeaks)
 
 TEST_F(NewPosition, eachClickAddsABlockAndMovesTheWindowsCounters)
 {
-    shell::TForm1 &window = startWithInvoice();
+    app::TForm1 &window = startWithInvoice();
     window.btnNewPositions->click();
     window.btnNewPositions->click();
 
@@ -82,7 +82,7 @@ TEST_F(NewPosition, aFailureIsShownAsErrorCopyingWithItsMessage)
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
         clipboard = testsupport::CountingClipboard();
-        shell::TForm1 &window = startWithInvoice();
+        app::TForm1 &window = startWithInvoice();
         c.arrange();
 
         window.btnNewPositions->click();
@@ -90,7 +90,7 @@ TEST_F(NewPosition, aFailureIsShownAsErrorCopyingWithItsMessage)
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
         EXPECT_EQ(dialogs.shown[0].text, c.message);
-        EXPECT_EQ(dialogs.shown[0].buttons, shell::MessageButtons::Ok);
+        EXPECT_EQ(dialogs.shown[0].buttons, platform::MessageButtons::Ok);
         EXPECT_EQ(window.FNextPasteRow, c.nextPasteRow);
     }
 }
@@ -99,7 +99,7 @@ TEST(QtClipboard, emptiesWhatTheClipboardHoldsAndWaitsTheWholeTime)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("A2:L7"));
     ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A2:L7"));
-    shell::QtClipboard clipboard;
+    app::QtClipboard clipboard;
     clipboard.empty();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 

@@ -22,9 +22,9 @@ protected:
 
     void registerPath(const QString &path)
     {
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::InstallKey, true));
-        registry.writeString(shell::InstallPathValue, path);
+        platform::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(platform::RootKey::LocalMachine, platform::InstallKey, true));
+        registry.writeString(platform::InstallPathValue, path);
     }
 
     // A template as the installed one: both sheets, E24 and the sum row.
@@ -39,7 +39,7 @@ protected:
         return workbook;
     }
 
-    void click(shell::TForm1 &window) { window.ButtonOpenExcel->click(); }
+    void click(app::TForm1 &window) { window.ButtonOpenExcel->click(); }
 
     QString installDir;
     QString templatePath;
@@ -51,7 +51,7 @@ TEST_F(OpeningATemplate, bindsTheWorkbookAndStampsNewNumbers)
     auto workbook = addTemplate(templatePath);
     dialogs.chosenTemplate = templatePath;
     random.draws = {3711, 2807};
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
 
     click(window);
 
@@ -106,7 +106,7 @@ TEST_F(OpeningATemplate, stampsOnlyBlankCellsWithOneDrawEach)
         invoice->setCell(QStringLiteral("E23"), c.e23);
         random.ranges.clear();
 
-        shell::TForm1 &window = start();
+        app::TForm1 &window = start();
         EXPECT_TRUE(window.OpenInvoiceWorkbook(path));
         EXPECT_EQ(invoice->cell(QStringLiteral("E21")).value, c.expectedE21);
         EXPECT_EQ(random.ranges.size(), c.draws);
@@ -115,10 +115,10 @@ TEST_F(OpeningATemplate, stampsOnlyBlankCellsWithOneDrawEach)
 
 TEST_F(OpeningATemplate, stopsWithoutAnInstallPath)
 {
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     click(window);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].kind, shell::MessageKind::Error);
+    EXPECT_EQ(dialogs.shown[0].kind, platform::MessageKind::Error);
     EXPECT_EQ(dialogs.shown[0].text,
               QStringLiteral("Quillmark path not found. Please reinstall the software!"));
     EXPECT_TRUE(dialogs.dialogFolders.isEmpty());
@@ -128,14 +128,14 @@ TEST_F(OpeningATemplate, stopsWithoutAnInstallPath)
 TEST_F(OpeningATemplate, anInstallPathOfAnotherTypeIsReportedAndTheToolGoesOn)
 {
     {
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::InstallKey, true));
-        registry.writeInteger(shell::InstallPathValue, 1);
+        platform::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(platform::RootKey::LocalMachine, platform::InstallKey, true));
+        registry.writeInteger(platform::InstallPathValue, 1);
     }
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     click(window);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].kind, shell::MessageKind::Error);
+    EXPECT_EQ(dialogs.shown[0].kind, platform::MessageKind::Error);
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("Path")));
     EXPECT_FALSE(window.TimerExcelCheck->isActive());
 }
@@ -143,7 +143,7 @@ TEST_F(OpeningATemplate, anInstallPathOfAnotherTypeIsReportedAndTheToolGoesOn)
 TEST_F(OpeningATemplate, aMissingTemplateFolderIsAStatusOnly)
 {
     registerPath(dir.filePath(QStringLiteral("nowhere")));
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     click(window);
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Error while opening Excel."));
     EXPECT_TRUE(dialogs.dialogFolders.isEmpty());
@@ -153,7 +153,7 @@ TEST_F(OpeningATemplate, aMissingTemplateFolderIsAStatusOnly)
 TEST_F(OpeningATemplate, theInstallPathIsUsedAsItStands)
 {
     registerPath(installDir + QLatin1Char('/'));
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     click(window);
     EXPECT_EQ(dialogs.dialogFolders, QStringList({installDir + QStringLiteral("//Templates")}));
 }
@@ -161,7 +161,7 @@ TEST_F(OpeningATemplate, theInstallPathIsUsedAsItStands)
 TEST_F(OpeningATemplate, aCancelledDialogStillArmsTheCheckTimer)
 {
     registerPath(installDir);
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     click(window);
     EXPECT_EQ(automation.createApplicationCount(), 0);
     EXPECT_TRUE(window.lblLog->text().isEmpty());
@@ -174,7 +174,7 @@ TEST_F(OpeningATemplate, aWorkbookWithoutTheInvoiceSheetStaysOpenButUnbound)
     auto workbook = automation.addWorkbook(templatePath);
     workbook->addSheet(QStringLiteral("Tabelle1"));
     dialogs.chosenTemplate = templatePath;
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
 
     click(window);
 
@@ -194,7 +194,7 @@ TEST_F(OpeningATemplate, aFailingStartShowsTheReasonOnlyBriefly)
     dialogs.chosenTemplate = templatePath;
     automation.failOn(QStringLiteral("Automation.createApplication"),
                       QStringLiteral("LibreOffice is not installed"));
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
 
     EXPECT_FALSE(window.OpenInvoiceWorkbook(templatePath));
     EXPECT_EQ(window.lblLog->text(),
@@ -210,7 +210,7 @@ TEST_F(OpeningATemplate, aFailedScanIsReportedAndTheOpenStillCounts)
     workbook->sheet(QStringLiteral("MoreInvoicePositions"))
         ->setCell(QStringLiteral("J3"), Variant::error(7));
     dialogs.chosenTemplate = templatePath;
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
 
     click(window);
 
@@ -229,7 +229,7 @@ TEST_F(OpeningATemplate, aSecondOpenReplacesTheReferencesAndLeavesTheFirstWorkbo
     second->sheet(QStringLiteral("MoreInvoicePositions"))
         ->setCell(QStringLiteral("J20"), Variant::text(QStringLiteral("Summe:")));
     second->sheet(QStringLiteral("MoreInvoicePositions"))->setCell(QStringLiteral("J8"), Variant());
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
 
     dialogs.chosenTemplate = templatePath;
     click(window);

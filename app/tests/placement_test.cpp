@@ -15,18 +15,20 @@ namespace
 
 using WindowPlacement = FormFixture;
 
-qint32 stored(const shell::RegistryFiles &files, const QString &name)
+qint32 stored(const platform::RegistryFiles &files, const QString &name)
 {
-    shell::Registry registry(files);
+    platform::Registry registry(files);
     EXPECT_TRUE(
-        registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, false));
+        registry.openKey(platform::RootKey::CurrentUser, platform::settings::PlacementKey, false));
     return registry.readInteger(name);
 }
 
-void storePlacement(const shell::RegistryFiles &files, const QList<QPair<QString, qint32>> &values)
+void storePlacement(const platform::RegistryFiles &files,
+                    const QList<QPair<QString, qint32>> &values)
 {
-    shell::Registry registry(files);
-    ASSERT_TRUE(registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, true));
+    platform::Registry registry(files);
+    ASSERT_TRUE(
+        registry.openKey(platform::RootKey::CurrentUser, platform::settings::PlacementKey, true));
     for (const auto &[name, number] : values)
         registry.writeInteger(name, number);
 }
@@ -34,7 +36,7 @@ void storePlacement(const shell::RegistryFiles &files, const QList<QPair<QString
 TEST_F(WindowPlacement, comesBackWhereItWasClosed)
 {
     {
-        shell::TForm1 &window = start();
+        app::TForm1 &window = start();
         window.show();
         window.move(120, 80);
         window.resize(500, 420);
@@ -46,7 +48,7 @@ TEST_F(WindowPlacement, comesBackWhereItWasClosed)
     EXPECT_EQ(stored(files, QStringLiteral("PosWidth")), 500);
     EXPECT_EQ(stored(files, QStringLiteral("PosHeight")), 420);
 
-    shell::TForm1 &again = start();
+    app::TForm1 &again = start();
     EXPECT_EQ(again.pos(), QPoint(120, 80));
     EXPECT_EQ(again.size(), QSize(500, 420));
     again.show();
@@ -57,7 +59,7 @@ TEST_F(WindowPlacement, comesBackWhereItWasClosed)
 TEST_F(WindowPlacement, closingWritesTheStoreOnce)
 {
     storePlacement(files, {{"PosTop", 10}, {"PosLeft", 20}, {"PosWidth", 400}, {"PosHeight", 350}});
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     window.move(30, 40);
     // Every save moves a new file into the store's place. Moves out of the
@@ -90,7 +92,7 @@ TEST_F(WindowPlacement, closingWritesTheStoreOnce)
 TEST_F(WindowPlacement, aMaximizedCloseKeepsTheEarlierPlacement)
 {
     storePlacement(files, {{"PosTop", 10}, {"PosLeft", 20}, {"PosWidth", 400}, {"PosHeight", 350}});
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     window.showMaximized();
     ASSERT_TRUE(window.isMaximized());
@@ -122,7 +124,7 @@ TEST_F(WindowPlacement, valuesApplyInOrderUntilTheFirstMissingOne)
         SCOPED_TRACE(c.name);
         QFile::remove(files.currentUser);
         storePlacement(files, c.values);
-        shell::TForm1 &window = start();
+        app::TForm1 &window = start();
         EXPECT_EQ(window.pos(), c.expectedPos);
         EXPECT_EQ(window.size(), c.expectedSize);
         window.setWindowState(Qt::WindowMaximized); // keep the stored values as they are
@@ -158,7 +160,7 @@ TEST_F(WindowPlacement, aPlacementOutOfReachKeepsTheDesignedOneAndIsNotSavedBack
         SCOPED_TRACE(c.name);
         QFile::remove(files.currentUser);
         storePlacement(files, c.values);
-        shell::TForm1 &window = start();
+        app::TForm1 &window = start();
         EXPECT_EQ(window.pos(), systemPos);
         EXPECT_EQ(window.size(), QSize(366, 338));
         window.show();
@@ -175,14 +177,14 @@ TEST_F(WindowPlacement, aPlacementOutOfReachKeepsTheDesignedOneAndIsNotSavedBack
 TEST_F(WindowPlacement, aValueOfAnotherTypeStopsTheRestoring)
 {
     {
-        shell::Registry registry(files);
-        ASSERT_TRUE(
-            registry.openKey(shell::RootKey::CurrentUser, shell::settings::PlacementKey, true));
+        platform::Registry registry(files);
+        ASSERT_TRUE(registry.openKey(platform::RootKey::CurrentUser,
+                                     platform::settings::PlacementKey, true));
         registry.writeInteger(QStringLiteral("PosTop"), 70);
         registry.writeString(QStringLiteral("PosLeft"), QStringLiteral("90"));
         registry.writeInteger(QStringLiteral("PosWidth"), 600);
     }
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     EXPECT_EQ(window.y(), 70);
     EXPECT_EQ(window.size(), QSize(366, 338));
 }
@@ -190,7 +192,7 @@ TEST_F(WindowPlacement, aValueOfAnotherTypeStopsTheRestoring)
 TEST_F(WindowPlacement, aStoredSizeBelowTheDesignIsLiftedAtTheFirstLayout)
 {
     storePlacement(files, {{"PosTop", 5}, {"PosLeft", 5}, {"PosWidth", 100}, {"PosHeight", 90}});
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     EXPECT_EQ(window.size(), QSize(367, 338));
 }
@@ -203,7 +205,7 @@ TEST_F(WindowPlacement, anUnreadableUserFileIsNeitherFatalNorLost)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(garbage);
     }
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     window.show();
     EXPECT_EQ(window.size(), QSize(367, 338));
     window.move(50, 60);

@@ -16,7 +16,7 @@
 namespace
 {
 
-using shell::MessageKind;
+using platform::MessageKind;
 
 class XRechnungFlow : public InvoiceFormFixture
 {
@@ -46,8 +46,8 @@ QByteArray contentOf(const QString &path)
 
 TEST_F(XRechnungFlow, writesValidatesAndOpensTheFile)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral(" 2026-02-4711 "),
-                                             QStringLiteral("04011000-1234512345-06"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral(" 2026-02-4711 "),
+                                           QStringLiteral("04011000-1234512345-06"));
     window.ButtonXRechnung->click();
 
     const QString file = outputFile(QStringLiteral("2026-02-4711"));
@@ -113,7 +113,7 @@ TEST_F(XRechnungFlow, stopsAtTheFirstMissingPrecondition)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
-        shell::TForm1 &window = startWithInvoice(c.invoiceNumber, c.leitwegId);
+        app::TForm1 &window = startWithInvoice(c.invoiceNumber, c.leitwegId);
         window.XRechnung_Erzeugen();
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].kind, c.kind);
@@ -128,7 +128,7 @@ TEST_F(XRechnungFlow, otherSpellingsOfThePlaceholderAreLeitwegIds)
 {
     for (const QString &leitwegId : {QStringLiteral("K.A."), QStringLiteral("k.A"), QString()}) {
         SCOPED_TRACE(leitwegId.toStdString());
-        shell::TForm1 &window = startWithInvoice(QStringLiteral("7"), leitwegId);
+        app::TForm1 &window = startWithInvoice(QStringLiteral("7"), leitwegId);
         window.XRechnung_Erzeugen();
         EXPECT_TRUE(
             contentOf(outputFile(QStringLiteral("7")))
@@ -139,8 +139,8 @@ TEST_F(XRechnungFlow, otherSpellingsOfThePlaceholderAreLeitwegIds)
 
 TEST_F(XRechnungFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 {
-    setString(shell::InstallKey, shell::InstallPathValue, QString());
-    shell::TForm1 &window = start();
+    setString(platform::InstallKey, platform::InstallPathValue, QString());
+    app::TForm1 &window = start();
     window.ButtonXRechnung->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Information);
@@ -149,8 +149,8 @@ TEST_F(XRechnungFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 
 TEST_F(XRechnungFlow, withoutAnInstallPathNothingIsRead)
 {
-    setString(shell::InstallKey, shell::InstallPathValue, QString());
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    setString(platform::InstallKey, platform::InstallPathValue, QString());
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
     automation.clearCalls();
     window.XRechnung_Erzeugen();
     EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("QUILLMARK path not found!")}));
@@ -159,19 +159,19 @@ TEST_F(XRechnungFlow, withoutAnInstallPathNothingIsRead)
 
 TEST_F(XRechnungFlow, anExistingFileIsKeptWhenTheAnswerIsNo)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"), QStringLiteral("x"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"), QStringLiteral("x"));
     const QString file = outputFile(QStringLiteral("2026-02-4711"));
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    dialogs.answers = {shell::MessageAnswer::No};
+    dialogs.answers = {platform::MessageAnswer::No};
     automation.clearCalls();
 
     window.XRechnung_Erzeugen();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].buttons, shell::MessageButtons::YesNo);
+    EXPECT_EQ(dialogs.shown[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_EQ(dialogs.shown[0].text,
               QStringLiteral("There is already an e-invoice under this invoice number!\n\rTo avoid "
                              "accidentally overwriting it now, you should change the invoice "
@@ -182,7 +182,7 @@ TEST_F(XRechnungFlow, anExistingFileIsKeptWhenTheAnswerIsNo)
     // Only the two cells of the checks were read; no document was built.
     EXPECT_EQ(automation.calls().filter(QStringLiteral("Range.value")).size(), 2);
 
-    dialogs.answers = {shell::MessageAnswer::Yes};
+    dialogs.answers = {platform::MessageAnswer::Yes};
     window.XRechnung_Erzeugen();
     EXPECT_TRUE(contentOf(file).startsWith("<?xml"));
     EXPECT_EQ(desktop.started.size(), 1);
@@ -191,7 +191,7 @@ TEST_F(XRechnungFlow, anExistingFileIsKeptWhenTheAnswerIsNo)
 TEST_F(XRechnungFlow, aMissingInvoiceFolderIsReportedAndNothingIsValidated)
 {
     QDir(installDir + QStringLiteral("/einvoices")).removeRecursively();
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
     window.XRechnung_Erzeugen();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
@@ -203,20 +203,20 @@ TEST_F(XRechnungFlow, aMissingInvoiceFolderIsReportedAndNothingIsValidated)
 TEST_F(XRechnungFlow, aMissingValidatorOpensItsDownloadPageAndTheFlowGoesOn)
 {
     QFile::remove(validator);
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
     window.XRechnung_Erzeugen();
     EXPECT_EQ(shownTexts(),
               QStringList({QStringLiteral("Pravex E-Invoice Validator not installed. Download "
                                           "page opens."),
                            QStringLiteral("XRechnung successfully created: ") +
                                outputFile(QStringLiteral("1"))}));
-    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::ValidatorDownloadPage}));
+    EXPECT_EQ(desktop.openedUrls, QStringList({platform::settings::ValidatorDownloadPage}));
     EXPECT_EQ(desktop.openedFiles, QStringList({outputFile(QStringLiteral("1"))}));
 }
 
 TEST_F(XRechnungFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
     form->WorkbookOpened = true;
     automation.failOn(QStringLiteral("Worksheet.shapesCount"), QStringLiteral("no shapes"));
     // The tick that finds no Calc window comes while the writer's box is up.
@@ -238,7 +238,7 @@ TEST_F(XRechnungFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 
 TEST_F(XRechnungFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesNothing)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
     QFile old(outputFile(QStringLiteral("1")));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
@@ -260,8 +260,8 @@ TEST_F(XRechnungFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesNothing)
 
 TEST_F(XRechnungFlow, theInstallPathMayEndWithASeparatorAndNumbersKeepTheirEscapes)
 {
-    setString(shell::InstallKey, shell::InstallPathValue, installDir + QLatin1Char('/'));
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("R&D-1"), QStringLiteral("x"));
+    setString(platform::InstallKey, platform::InstallPathValue, installDir + QLatin1Char('/'));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("R&D-1"), QStringLiteral("x"));
     window.XRechnung_Erzeugen();
     EXPECT_EQ(desktop.openedFiles, QStringList({outputFile(QStringLiteral("R&amp;D-1"))}));
 }
@@ -293,8 +293,8 @@ TEST_F(XRechnungFlow, aFileSizeLimitFailsTheWriteAsAFullDiskDoes)
         EXPECT_EQ(child.exitCode(), 0) << output;
         return;
     }
-    shell::prepareProcess();
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"), QStringLiteral("x"));
+    platform::prepareProcess();
+    app::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"), QStringLiteral("x"));
     window.ButtonXRechnung->click();
 
     ASSERT_EQ(dialogs.shown.size(), 1);

@@ -10,7 +10,7 @@
 namespace
 {
 
-using shell::MessageKind;
+using platform::MessageKind;
 using testsupport::PrintJob;
 
 const QString AttachToolMissing =
@@ -28,14 +28,14 @@ protected:
         InvoiceFormFixture::SetUp();
         attachDir = dir.filePath(QStringLiteral("stitchwell"));
         testsupport::writeBytes(attachDir + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        setString(shell::AttachToolKey, shell::AttachToolValue, attachDir);
+        setString(platform::AttachToolKey, platform::AttachToolValue, attachDir);
     }
 
     // The invoice, whose Leitweg-ID this flow does not read; the
     // application's printer is Former.
-    shell::TForm1 &startWithInvoice(const QString &invoiceNumber)
+    app::TForm1 &startWithInvoice(const QString &invoiceNumber)
     {
-        shell::TForm1 &window =
+        app::TForm1 &window =
             InvoiceFormFixture::startWithInvoice(invoiceNumber, QStringLiteral("k.A."));
         app->setPrinterName(Former);
         automation.clearCalls();
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(ZugferdFlow, writesTheXmlFileAndPrintsBothSheetsToThePdfPrinter)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral(" 2026-02-4711 "));
+    app::TForm1 &window = startWithInvoice(QStringLiteral(" 2026-02-4711 "));
     window.ButtonZUGFeRD->click();
 
     const QString file = xmlFile(QStringLiteral("2026-02-4711"));
@@ -94,7 +94,8 @@ TEST_F(ZugferdFlow, theStatusLineSaysWhenTheHybridIsReadyOrThatNoneCame)
     const QString file = xmlFile(QStringLiteral("4711"));
     const QString hybrid = hybridFile(file);
     const QString noneCame = QStringLiteral("No hybrid invoice came within a minute for ") + file +
-                             QStringLiteral("; the attach tool's log: ") + shell::attachLogFile();
+                             QStringLiteral("; the attach tool's log: ") +
+                             platform::attachLogFile();
     const QString ready = QStringLiteral("ZUGFeRD printed, hybrid invoice ready: ") + hybrid;
     const struct {
         const char *name;
@@ -111,7 +112,7 @@ TEST_F(ZugferdFlow, theStatusLineSaysWhenTheHybridIsReadyOrThatNoneCame)
         QFile::remove(hybrid);
         QFile::remove(file);
         clock.time = QDateTime(QDate(2026, 2, 5), QTime(9, 30));
-        shell::TForm1 &window = startWithInvoice(QStringLiteral("4711"));
+        app::TForm1 &window = startWithInvoice(QStringLiteral("4711"));
         window.ZUGFeRD_Drucken();
         const QString printed = window.lblLog->text();
         ASSERT_TRUE(printed.contains(hybrid)) << printed.toStdString();
@@ -132,13 +133,13 @@ TEST_F(ZugferdFlow, withoutTheAttachToolOnlyItsMessageAndDownloadPage)
         SCOPED_TRACE(folder.toStdString());
         dialogs.shown.clear();
         desktop.openedUrls.clear();
-        setString(shell::AttachToolKey, shell::AttachToolValue, folder);
-        shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
+        setString(platform::AttachToolKey, platform::AttachToolValue, folder);
+        app::TForm1 &window = startWithInvoice(QStringLiteral("1"));
         window.ZUGFeRD_Drucken();
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Information);
         EXPECT_EQ(dialogs.shown[0].text, AttachToolMissing);
-        EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::AttachToolDownloadPage}));
+        EXPECT_EQ(desktop.openedUrls, QStringList({platform::settings::AttachToolDownloadPage}));
         EXPECT_TRUE(automation.calls().isEmpty());
         EXPECT_TRUE(einvoices().isEmpty());
     }
@@ -172,9 +173,9 @@ TEST_F(ZugferdFlow, stopsAtAMissingInstallPathOrAnUnusableInvoiceNumber)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
-        setString(shell::InstallKey, shell::InstallPathValue,
+        setString(platform::InstallKey, platform::InstallPathValue,
                   c.installPath.isEmpty() ? QString() : installDir);
-        shell::TForm1 &window = startWithInvoice(c.invoiceNumber);
+        app::TForm1 &window = startWithInvoice(c.invoiceNumber);
         window.ZUGFeRD_Drucken();
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].kind, c.kind);
@@ -188,7 +189,7 @@ TEST_F(ZugferdFlow, stopsAtAMissingInstallPathOrAnUnusableInvoiceNumber)
 
 TEST_F(ZugferdFlow, anEmptyInvoiceNumberWritesDotXml)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("  "));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("  "));
     window.ZUGFeRD_Drucken();
     EXPECT_EQ(einvoices(), QStringList({QStringLiteral(".xml")}));
     EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("ZUGFeRD printing completed (file: ") +
@@ -198,15 +199,15 @@ TEST_F(ZugferdFlow, anEmptyInvoiceNumberWritesDotXml)
 
 TEST_F(ZugferdFlow, anExistingFileIsKeptAndNothingPrintedWhenTheAnswerIsNo)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("2026-02-4711"));
     const QString file = xmlFile(QStringLiteral("2026-02-4711"));
     testsupport::writeBytes(file, "old");
-    dialogs.answers = {shell::MessageAnswer::No};
+    dialogs.answers = {platform::MessageAnswer::No};
 
     window.ZUGFeRD_Drucken();
 
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].buttons, shell::MessageButtons::YesNo);
+    EXPECT_EQ(dialogs.shown[0].buttons, platform::MessageButtons::YesNo);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(
         QStringLiteral("There is already an e-invoice under this invoice number!")));
     EXPECT_EQ(testsupport::readBytes(file), QByteArray("old"));
@@ -215,7 +216,7 @@ TEST_F(ZugferdFlow, anExistingFileIsKeptAndNothingPrintedWhenTheAnswerIsNo)
     EXPECT_EQ(automation.calls().filter(QStringLiteral("Range.value")),
               QStringList({QStringLiteral("Range.value(Invoice!E21)")}));
 
-    dialogs.answers = {shell::MessageAnswer::Yes};
+    dialogs.answers = {platform::MessageAnswer::Yes};
     window.ZUGFeRD_Drucken();
     EXPECT_TRUE(testsupport::readBytes(file).startsWith("<?xml"));
     EXPECT_EQ(app->printJobs().size(), 1);
@@ -225,7 +226,7 @@ TEST_F(ZugferdFlow, anExistingFileIsKeptAndNothingPrintedWhenTheAnswerIsNo)
 
 TEST_F(ZugferdFlow, aPrintThatFailsIsAnErrorAndTheFileStays)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"));
     automation.failOn(QStringLiteral("Application.setActivePrinter(Pravex Printer on PRVX)"),
                       QStringLiteral("The printer \"Pravex Printer on PRVX\" is not available."));
     window.ZUGFeRD_Drucken();
@@ -243,7 +244,7 @@ TEST_F(ZugferdFlow, aPrintThatFailsIsAnErrorAndTheFileStays)
 TEST_F(ZugferdFlow, aMissingInvoiceFolderIsReportedAndNothingIsPrinted)
 {
     QDir(installDir + QStringLiteral("/einvoices")).removeRecursively();
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"));
     window.ZUGFeRD_Drucken();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
@@ -254,9 +255,9 @@ TEST_F(ZugferdFlow, aMissingInvoiceFolderIsReportedAndNothingIsPrinted)
 
 TEST_F(ZugferdFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 {
-    setString(shell::InstallKey, shell::InstallPathValue, QString());
-    setString(shell::AttachToolKey, shell::AttachToolValue, QString());
-    shell::TForm1 &window = start();
+    setString(platform::InstallKey, platform::InstallPathValue, QString());
+    setString(platform::AttachToolKey, platform::AttachToolValue, QString());
+    app::TForm1 &window = start();
     window.ButtonZUGFeRD->click();
     EXPECT_EQ(shownTexts(), QStringList({QStringLiteral("Please open excel invoice first!")}));
     EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Information);
@@ -265,7 +266,7 @@ TEST_F(ZugferdFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 
 TEST_F(ZugferdFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"));
     form->WorkbookOpened = true;
     automation.failOn(QStringLiteral("Worksheet.shapesCount"), QStringLiteral("no shapes"));
     // The tick that finds no Calc window comes while the writer's box is up.
@@ -288,7 +289,7 @@ TEST_F(ZugferdFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 
 TEST_F(ZugferdFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesAndPrintsNothing)
 {
-    shell::TForm1 &window = startWithInvoice(QStringLiteral("1"));
+    app::TForm1 &window = startWithInvoice(QStringLiteral("1"));
     testsupport::writeBytes(xmlFile(QStringLiteral("1")), "old");
     form->WorkbookOpened = true;
     // The user closes Calc's window while the question is up.

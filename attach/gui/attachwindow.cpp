@@ -25,7 +25,7 @@ QString timeText(const QDateTime &time)
 
 } // namespace
 
-AttachWindow::AttachWindow(WatchFolders folders, shell::Clock &clock, QWidget *parent)
+AttachWindow::AttachWindow(WatchFolders folders, platform::Clock &clock, QWidget *parent)
     : QWidget(parent), pdfList(new QListWidget), xmlList(new QListWidget),
       proposalList(new QListWidget), joinButton(new QPushButton(tr("&Join"))),
       refreshButton(new QPushButton(tr("&Refresh"))), statusLabel(new QLabel),

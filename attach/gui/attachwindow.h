@@ -19,7 +19,7 @@ namespace attach
 class AttachWindow : public QWidget
 {
 public:
-    AttachWindow(WatchFolders folders, shell::Clock &clock, QWidget *parent = nullptr);
+    AttachWindow(WatchFolders folders, platform::Clock &clock, QWidget *parent = nullptr);
 
     // Reads both folders again and proposes the pairs anew.
     void refresh();
@@ -39,7 +39,7 @@ private:
     void updateJoinButton();
 
     WatchFolders m_folders;
-    shell::Clock &m_clock;
+    platform::Clock &m_clock;
     XmlIndex m_xmlIndex;
     QList<PrintedPdf> m_pdfs;
     QList<XmlCandidate> m_xmlFiles;

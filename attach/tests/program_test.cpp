@@ -316,9 +316,9 @@ protected:
         QDir().mkpath(path(name + "/bin"));
         QFile::remove(made.program);
         EXPECT_TRUE(QFile::copy(AttachProgram, made.program));
-        shell::registerInstallation(
-            shell::RegistryFiles{path(name + "/etc/quillmark/HKEY_LOCAL_MACHINE.reg"),
-                                 path("user.reg")},
+        platform::registerInstallation(
+            platform::RegistryFiles{path(name + "/etc/quillmark/HKEY_LOCAL_MACHINE.reg"),
+                                    path("user.reg")},
             path(name));
         return {QFileInfo(made.program).canonicalFilePath(), made.einvoices};
     }

@@ -11,9 +11,9 @@
 namespace
 {
 
-using shell::MessageAnswer;
-using shell::MessageButtons;
-using shell::MessageKind;
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageKind;
 
 const QString Separator = QStringLiteral("The invoice number in E21 holds a path separator and "
                                          "cannot be used in a file name. Abort now!");
@@ -75,6 +75,12 @@ TEST_F(EInvoiceFile, refusesInvoiceNumbersThatAreNoFileName)
         {"NUL", QStringLiteral("1") + QChar(0) + QStringLiteral("2"), Control},
         {"unit separator", QStringLiteral("1") + QChar(0x1f) + QStringLiteral("2"), Control},
         {"escape", QStringLiteral("1\x1b[2J"), Control},
+        {"dot", QStringLiteral("."),
+         QStringLiteral("The invoice number in E21 is \".\", the name of a folder, and cannot "
+                        "be used in a file name. Abort now!")},
+        {"two dots", QStringLiteral(".."),
+         QStringLiteral("The invoice number in E21 is \"..\", the name of a folder, and cannot "
+                        "be used in a file name. Abort now!")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,7 @@
 namespace
 {
 
-using shell::MessageKind;
+using platform::MessageKind;
 using testsupport::PrintJob;
 
 const QString Former = QStringLiteral("Office Printer on OFFICE");

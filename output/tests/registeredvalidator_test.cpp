@@ -15,8 +15,8 @@
 
 using output::OutputServices;
 using output::RunValidator;
-using shell::MessageButtons;
-using shell::MessageKind;
+using platform::MessageButtons;
+using platform::MessageKind;
 using testsupport::writeBytes;
 
 namespace
@@ -32,8 +32,8 @@ class LoggingDialogs : public testsupport::RecordingDialogs
 {
 public:
     explicit LoggingDialogs(QStringList &events) : m_events(events) {}
-    shell::MessageAnswer messageBox(MessageKind kind, const QString &text,
-                                    MessageButtons buttons) override
+    platform::MessageAnswer messageBox(MessageKind kind, const QString &text,
+                                       MessageButtons buttons) override
     {
         m_events.append(QStringLiteral("message: ") + text);
         return RecordingDialogs::messageBox(kind, text, buttons);
@@ -73,14 +73,14 @@ QByteArray machineRegistry(const QByteArray &valueLine)
     return "Windows Registry Editor Version 5.00\r\n"
            "\r\n"
            "[HKEY_LOCAL_MACHINE\\" +
-           shell::ValidatorKey.toUtf8() + "]\r\n" + valueLine + "\r\n\r\n";
+           platform::ValidatorKey.toUtf8() + "]\r\n" + valueLine + "\r\n\r\n";
 }
 
 QByteArray folderValue(const QString &folder)
 {
     QString escaped = folder;
     escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return '"' + shell::ValidatorProgramName.toUtf8() + "\"=\"" + escaped.toUtf8() + '"';
+    return '"' + platform::ValidatorProgramName.toUtf8() + "\"=\"" + escaped.toUtf8() + '"';
 }
 
 class ValidatorCall : public ::testing::Test
@@ -117,7 +117,7 @@ protected:
     // A program file in the folder, with the given mode.
     void installValidator(const QString &folder, QFile::Permissions permissions)
     {
-        const QString program = folder + QLatin1Char('/') + shell::ValidatorProgramName;
+        const QString program = folder + QLatin1Char('/') + platform::ValidatorProgramName;
         writeBytes(program, "#!/bin/sh\nexit 0\n");
         ASSERT_TRUE(QFile::setPermissions(program, permissions));
     }
@@ -130,7 +130,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    shell::RegistryFiles m_files;
+    platform::RegistryFiles m_files;
     QStringList m_events;
     QStringList m_status;
     LoggingDialogs m_dialogs{m_events};
@@ -205,14 +205,14 @@ TEST_F(ValidatorCall, missingValidatorIsReportedThenDownloadPageOpens)
 
         RunValidator(invoice, context());
 
-        EXPECT_EQ(m_events,
-                  (QStringList{QStringLiteral("message: ") + NotInstalled,
-                               QStringLiteral("page: ") + shell::settings::ValidatorDownloadPage}));
+        EXPECT_EQ(m_events, (QStringList{QStringLiteral("message: ") + NotInstalled,
+                                         QStringLiteral("page: ") +
+                                             platform::settings::ValidatorDownloadPage}));
         ASSERT_EQ(m_dialogs.shown.size(), 1);
         EXPECT_EQ(m_dialogs.shown[0].kind, MessageKind::Error);
         EXPECT_EQ(m_dialogs.shown[0].buttons, MessageButtons::Ok);
     }
-    EXPECT_TRUE(shell::settings::ValidatorDownloadPage.startsWith(
+    EXPECT_TRUE(platform::settings::ValidatorDownloadPage.startsWith(
         QStringLiteral("https://www.pravex.example/")));
 }
 
@@ -276,7 +276,7 @@ TEST_F(ValidatorCall, registryValueOfWrongTypeReachesCaller)
     const QString invoice = writeInvoice(QStringLiteral("factur-x_Rg-1.xml"));
     writeBytes(m_files.localMachine, machineRegistry("\"PravexPdfValidator.exe\"=dword:00000001"));
 
-    EXPECT_THROW(RunValidator(invoice, context()), shell::RegistryError);
+    EXPECT_THROW(RunValidator(invoice, context()), platform::RegistryError);
 
     EXPECT_TRUE(m_events.isEmpty()) << m_events.join(u'\n').toStdString();
 }

@@ -21,17 +21,11 @@
 
 using output::FileError;
 using output::SaveXmlFile;
-using output::StripUtf8Bom;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
 namespace
 {
-
-QByteArray bytes(const char *data, qsizetype size)
-{
-    return QByteArray(data, size);
-}
 
 QString systemReason(int error)
 {
@@ -171,7 +165,7 @@ TEST_F(XmlFile, saveXmlFileReplacesLongerFileCompletely)
     EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("factur-x_Rg-1.xml")});
 }
 
-TEST_F(XmlFile, saveXmlFileAndStripUtf8BomReplaceALinkInsteadOfFollowingIt)
+TEST_F(XmlFile, saveXmlFileReplacesALinkInsteadOfFollowingIt)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
     const QString target = path(QStringLiteral("elsewhere/real.xml"));
@@ -182,11 +176,6 @@ TEST_F(XmlFile, saveXmlFileAndStripUtf8BomReplaceALinkInsteadOfFollowingIt)
     SaveXmlFile(QChar(0xFEFF) + QStringLiteral("<a/>"), link);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readBytes(link), QByteArray("\xEF\xBB\xBF<a/>\r\n"));
-    ASSERT_TRUE(QFile::remove(link));
-    ASSERT_TRUE(QFile::link(target, link));
-    StripUtf8Bom(link);
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readBytes(link), QByteArray("old\r\n"));
 
     EXPECT_EQ(readBytes(target), QByteArray("\xEF\xBB\xBFold\r\n"));
     EXPECT_EQ(entriesOf(path(QStringLiteral("elsewhere"))),
@@ -262,62 +251,6 @@ TEST_F(XmlFile, saveXmlFileFailingPartWayLeavesOldFileOrNone)
             EXPECT_EQ(readBytes(file), old);
         }
     }
-}
-
-// --- StripUtf8Bom ---------------------------------------------------------
-
-TEST_F(XmlFile, stripUtf8BomTakesOffOneLeadingMarkOnly)
-{
-    struct Case {
-        const char *name;
-        QByteArray before;
-        QByteArray after;
-    };
-    const Case cases[] = {
-        {"exactly the mark", "\xEF\xBB\xBF", QByteArray()},
-        {"mark and a line", "\xEF\xBB\xBF<a/>\r\n", "<a/>\r\n"},
-        {"no mark", "<a/>\r\n", "<a/>\r\n"},
-        {"double mark keeps the second", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
-        {"mark not at the start", "x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
-        {"two bytes of the mark", "\xEF\xBB", "\xEF\xBB"},
-        {"near miss", "\xEF\xBB\xBEx", "\xEF\xBB\xBEx"},
-        {"empty file", QByteArray(), QByteArray()},
-        {"NUL bytes kept", bytes("\xEF\xBB\xBF\0a\0", 6), bytes("\0a\0", 3)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = path(QStringLiteral("strip.xml"));
-        writeBytes(file, c.before);
-
-        StripUtf8Bom(file);
-
-        EXPECT_EQ(readBytes(file), c.after);
-        EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("strip.xml")});
-    }
-}
-
-TEST_F(XmlFile, stripUtf8BomIgnoresWhatIsNoFile)
-{
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.xml")));
-
-    EXPECT_NO_THROW(StripUtf8Bom(path(QStringLiteral("missing.xml"))));
-    EXPECT_NO_THROW(StripUtf8Bom(path(QStringLiteral("folder.xml"))));
-
-    EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("folder.xml")});
-}
-
-TEST_F(XmlFile, stripUtf8BomFailingPartWayKeepsMarkAndContent)
-{
-    const QString file = path(QStringLiteral("big.xml"));
-    const QByteArray content = "\xEF\xBB\xBF" + QByteArray(64 * 1024, 'y') + "\r\n";
-    writeBytes(file, content);
-
-    const LimitedRun run = runWithFileSizeLimit(4096, [&] { StripUtf8Bom(file); });
-
-    ASSERT_EQ(run.outcome, LimitedRun::ThrewFileError);
-    EXPECT_TRUE(run.message.contains(u'"' + file + u'"')) << run.message.toStdString();
-    EXPECT_EQ(readBytes(file), content);
-    EXPECT_EQ(entriesOf(m_dir.path()), QStringList{QStringLiteral("big.xml")});
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace
 {
 
-const QString InstallPathKey = shell::machineKeyPath(shell::InstallKey);
+const QString InstallPathKey = platform::machineKeyPath(platform::InstallKey);
 
 class Installation : public testing::Test
 {
@@ -23,37 +23,39 @@ protected:
     }
 
     QTemporaryDir dir;
-    shell::RegistryFiles files;
+    platform::RegistryFiles files;
     QString installDir;
 };
 
 TEST_F(Installation, registersTheInstallFolderWhereTheToolLooksForIt)
 {
-    shell::registerInstallation(files, installDir);
+    platform::registerInstallation(files, installDir);
 
-    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+    EXPECT_EQ(platform::readRegistryString(files, InstallPathKey, platform::InstallPathValue),
               installDir);
-    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey.toUpper(), shell::InstallPathValue),
-              installDir);
+    EXPECT_EQ(
+        platform::readRegistryString(files, InstallPathKey.toUpper(), platform::InstallPathValue),
+        installDir);
     EXPECT_TRUE(QFileInfo(installDir + QStringLiteral("/einvoices")).isDir());
 }
 
 TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
 {
-    const QString validatorKey = shell::machineKeyPath(shell::ValidatorKey);
+    const QString validatorKey = platform::machineKeyPath(platform::ValidatorKey);
     {
-        shell::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::ValidatorKey, true));
-        registry.writeString(shell::ValidatorProgramName, QStringLiteral("/opt/v"));
+        platform::Registry registry(files);
+        ASSERT_TRUE(
+            registry.openKey(platform::RootKey::LocalMachine, platform::ValidatorKey, true));
+        registry.writeString(platform::ValidatorProgramName, QStringLiteral("/opt/v"));
     }
-    shell::registerInstallation(files, dir.filePath(QStringLiteral("old")));
+    platform::registerInstallation(files, dir.filePath(QStringLiteral("old")));
     shelltest::writeBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml"), "<x/>");
 
-    shell::registerInstallation(files, installDir);
+    platform::registerInstallation(files, installDir);
 
-    EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+    EXPECT_EQ(platform::readRegistryString(files, InstallPathKey, platform::InstallPathValue),
               installDir);
-    EXPECT_EQ(shell::readRegistryString(files, validatorKey, shell::ValidatorProgramName),
+    EXPECT_EQ(platform::readRegistryString(files, validatorKey, platform::ValidatorProgramName),
               QStringLiteral("/opt/v"));
     EXPECT_EQ(shelltest::readBytes(installDir + QStringLiteral("/einvoices/factur-x_Rg-1.xml")),
               QByteArray("<x/>"));
@@ -61,7 +63,7 @@ TEST_F(Installation, reinstallingKeepsOtherProgramsAndTheUsersInvoices)
 
 struct OwnProgram {
     const char *name;
-    void (*registerProgram)(const shell::RegistryFiles &, const QString &);
+    void (*registerProgram)(const platform::RegistryFiles &, const QString &);
     QString key;   // the full path readRegistryString takes
     QString value; // the program file's name, and the value's
     QString program;
@@ -73,10 +75,10 @@ void PrintTo(const OwnProgram &row, std::ostream *os)
 }
 
 const OwnProgram OwnPrograms[] = {
-    {"validator", shell::registerValidator, shell::machineKeyPath(shell::ValidatorKey),
-     shell::ValidatorProgramName, shell::OwnValidatorProgram},
-    {"attachTool", shell::registerAttachTool, shell::machineKeyPath(shell::AttachToolKey),
-     shell::AttachToolValue, shell::OwnAttachProgram},
+    {"validator", platform::registerValidator, platform::machineKeyPath(platform::ValidatorKey),
+     platform::ValidatorProgramName, platform::OwnValidatorProgram},
+    {"attachTool", platform::registerAttachTool, platform::machineKeyPath(platform::AttachToolKey),
+     platform::AttachToolValue, platform::OwnAttachProgram},
 };
 
 class OwnProgramInstallation : public Installation, public testing::WithParamInterface<OwnProgram>
@@ -94,16 +96,16 @@ TEST_P(OwnProgramInstallation, isRegisteredWhereItsCallerLooksAndAgainOnReinstal
 
     for (int install = 0; install < 2; ++install) {
         SCOPED_TRACE(install);
-        shell::registerInstallation(files, installDir);
+        platform::registerInstallation(files, installDir);
         own.registerProgram(files, programDir);
 
-        const QString folder = shell::readRegistryString(files, own.key, own.value);
+        const QString folder = platform::readRegistryString(files, own.key, own.value);
         EXPECT_EQ(folder, programDir);
         const QFileInfo link(folder + u'/' + own.value);
         EXPECT_TRUE(link.isSymLink());
         EXPECT_TRUE(link.isFile() && link.isExecutable());
         EXPECT_EQ(link.canonicalFilePath(), QFileInfo(program).canonicalFilePath());
-        EXPECT_EQ(shell::readRegistryString(files, InstallPathKey, shell::InstallPathValue),
+        EXPECT_EQ(platform::readRegistryString(files, InstallPathKey, platform::InstallPathValue),
                   installDir);
     }
 
@@ -116,7 +118,7 @@ TEST_P(OwnProgramInstallation, isRegisteredWhereItsCallerLooksAndAgainOnReinstal
 TEST_P(OwnProgramInstallation, aFolderWhereNoLinkCanBeMadeIsReported)
 {
     EXPECT_THROW(GetParam().registerProgram(files, dir.filePath(QStringLiteral("missing/bin"))),
-                 shell::RegistryError);
+                 platform::RegistryError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OwnProgramInstallation, testing::ValuesIn(OwnPrograms),
@@ -127,8 +129,8 @@ TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
     const QByteArray broken = "not a registry file\n";
     shelltest::writeBytes(files.localMachine, broken);
 
-    EXPECT_THROW(shell::registerInstallation(files, installDir), shell::RegistryError);
-    EXPECT_THROW(shell::registerAttachTool(files, dir.path()), shell::RegistryError);
+    EXPECT_THROW(platform::registerInstallation(files, installDir), platform::RegistryError);
+    EXPECT_THROW(platform::registerAttachTool(files, dir.path()), platform::RegistryError);
     EXPECT_EQ(shelltest::readBytes(files.localMachine), broken);
 }
 

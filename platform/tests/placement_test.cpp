@@ -7,7 +7,7 @@
 namespace
 {
 
-using shell::isReachablePlacement;
+using platform::isReachablePlacement;
 
 TEST(ReachablePlacement, needsTheTitleAreaOnAScreenAndTheSizeToFitIt)
 {

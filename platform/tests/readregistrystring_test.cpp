@@ -9,9 +9,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-using shell::readRegistryString;
-using shell::RegistryError;
-using shell::RegistryFiles;
+using platform::readRegistryString;
+using platform::RegistryError;
+using platform::RegistryFiles;
 using shelltest::readBytes;
 using shelltest::writeBytes;
 

@@ -12,11 +12,11 @@
 #include <limits>
 #include <sys/resource.h>
 
-using shell::Registry;
-using shell::RegistryError;
-using shell::RegistryFiles;
-using shell::RegistryValue;
-using shell::RootKey;
+using platform::Registry;
+using platform::RegistryError;
+using platform::RegistryFiles;
+using platform::RegistryValue;
+using platform::RootKey;
 using shelltest::readBytes;
 using shelltest::utf16WithBom;
 using shelltest::writeBytes;

@@ -9,7 +9,7 @@
 namespace testsupport
 {
 
-class FixedClock : public shell::Clock
+class FixedClock : public platform::Clock
 {
 public:
     QDateTime time = QDateTime(QDate(2026, 2, 5), QTime(9, 30));
@@ -18,7 +18,7 @@ public:
 
 // Hands out the scripted draws in turn (0 once they run out) and records
 // the range of every draw.
-class ScriptedRandom : public shell::RandomGenerator
+class ScriptedRandom : public platform::RandomGenerator
 {
 public:
     QList<int> draws;

@@ -16,29 +16,29 @@ namespace testsupport
 {
 
 struct ShownMessage {
-    shell::MessageKind kind;
+    platform::MessageKind kind;
     QString text;
-    shell::MessageButtons buttons;
+    platform::MessageButtons buttons;
 };
 
-class RecordingDialogs : public shell::Dialogs
+class RecordingDialogs : public platform::Dialogs
 {
 public:
     // Answers given to Yes/No boxes in turn; Yes once they run out.
-    QList<shell::MessageAnswer> answers;
+    QList<platform::MessageAnswer> answers;
     QList<ShownMessage> shown;
     // Runs while a box is up, as the window's timers may.
     std::function<void()> whileShown;
 
-    shell::MessageAnswer messageBox(shell::MessageKind kind, const QString &text,
-                                    shell::MessageButtons buttons) override
+    platform::MessageAnswer messageBox(platform::MessageKind kind, const QString &text,
+                                       platform::MessageButtons buttons) override
     {
         shown.append({kind, text, buttons});
         if (whileShown)
             whileShown();
-        if (buttons == shell::MessageButtons::Ok)
-            return shell::MessageAnswer::Ok;
-        return answers.isEmpty() ? shell::MessageAnswer::Yes : answers.takeFirst();
+        if (buttons == platform::MessageButtons::Ok)
+            return platform::MessageAnswer::Ok;
+        return answers.isEmpty() ? platform::MessageAnswer::Yes : answers.takeFirst();
     }
 
     // The file the template dialog picks; empty: the dialog is cancelled.
@@ -57,7 +57,7 @@ struct StartedProgram {
     QStringList arguments;
 };
 
-class RecordingDesktop : public shell::Desktop
+class RecordingDesktop : public platform::Desktop
 {
 public:
     QStringList openedUrls;

@@ -26,14 +26,14 @@ inline void writeProgram(const QString &path, const QByteArray &script)
 
 // Puts the script in folder as the validator program and registers folder as
 // the validator's; returns the program's path.
-inline QString installStandInValidator(const shell::RegistryFiles &files, const QString &folder,
+inline QString installStandInValidator(const platform::RegistryFiles &files, const QString &folder,
                                        const QByteArray &script = "#!/bin/sh\n")
 {
-    const QString program = folder + QLatin1Char('/') + shell::ValidatorProgramName;
+    const QString program = folder + QLatin1Char('/') + platform::ValidatorProgramName;
     writeProgram(program, script);
-    shell::Registry registry(files);
-    EXPECT_TRUE(registry.openKey(shell::RootKey::LocalMachine, shell::ValidatorKey, true));
-    registry.writeString(shell::ValidatorProgramName, folder);
+    platform::Registry registry(files);
+    EXPECT_TRUE(registry.openKey(platform::RootKey::LocalMachine, platform::ValidatorKey, true));
+    registry.writeString(platform::ValidatorProgramName, folder);
     return program;
 }
 

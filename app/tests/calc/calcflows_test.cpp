@@ -55,7 +55,7 @@ const QString OfficePrinter = QStringLiteral("Office Printer auf OFFICE");
 
 // The desktop's clipboard, noting who held the X clipboard before and after
 // each emptying.
-class ObservedClipboard : public shell::QtClipboard
+class ObservedClipboard : public app::QtClipboard
 {
 public:
     QList<unsigned long> ownersBefore;
@@ -141,7 +141,7 @@ protected:
         }
         files = {dir.filePath(QStringLiteral("etc/machine.reg")),
                  dir.filePath(QStringLiteral("user.reg"))};
-        shell::registerInstallation(files, installDir);
+        platform::registerInstallation(files, installDir);
 
         validatorLog = dir.filePath(QStringLiteral("validator.log"));
         testsupport::installStandInValidator(
@@ -160,15 +160,15 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    shell::TForm1 &start(bool visible = false)
+    app::TForm1 &start(bool visible = false)
     {
         excel::calc::CalcOptions options;
         options.profileRoot = dir.filePath(QStringLiteral("profiles"));
         options.headless = !visible;
         options.callTimeoutMs = callTimeoutMs;
         automation = excel::calc::createCalcAutomation(options);
-        form = std::make_unique<shell::TForm1>(
-            shell::FormServices{*automation, files, dialogs, desktop, clock, random, clipboard});
+        form = std::make_unique<app::TForm1>(
+            app::FormServices{*automation, files, dialogs, desktop, clock, random, clipboard});
         // A headless Calc shows no window, so its liveness check would let
         // go of the workbook at the first tick.
         if (!visible)
@@ -176,9 +176,9 @@ protected:
         return *form;
     }
 
-    shell::TForm1 &openTemplate(const char *name, bool visible = false)
+    app::TForm1 &openTemplate(const char *name, bool visible = false)
     {
-        shell::TForm1 &window = start(visible);
+        app::TForm1 &window = start(visible);
         dialogs.chosenTemplate = templatePath(name);
         window.ButtonOpenExcel->click();
         return window;
@@ -206,7 +206,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(programDir));
         ASSERT_TRUE(QFile::link(QStringLiteral(ATTACH_PROGRAM),
                                 programDir + QStringLiteral("/quillmark-attach")));
-        shell::registerAttachTool(files, programDir);
+        platform::registerAttachTool(files, programDir);
     }
 
     // The one PDF the scheduler made since the case began, its text.
@@ -223,7 +223,7 @@ protected:
     QTemporaryDir dir;
     QString installDir;
     QString validatorLog;
-    shell::RegistryFiles files;
+    platform::RegistryFiles files;
     testsupport::RecordingDialogs dialogs;
     StartingDesktop desktop;
     testsupport::FixedClock clock;
@@ -231,7 +231,7 @@ protected:
     ObservedClipboard clipboard;
     int callTimeoutMs = excel::calc::CalcOptions().callTimeoutMs;
     std::unique_ptr<excel::Automation> automation;
-    std::unique_ptr<shell::TForm1> form;
+    std::unique_ptr<app::TForm1> form;
 };
 
 testsupport::CupsScheduler *CalcFlows::scheduler = nullptr;
@@ -240,7 +240,7 @@ QString CalcFlows::schedulerFailure;
 TEST_F(CalcFlows, theEmptyTemplateGetsNewNumbersAndBothSheetsAreBound)
 {
     random.draws = {3711, 2807};
-    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    app::TForm1 &window = openTemplate("Rechnung.xlsx");
 
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
     EXPECT_TRUE(form->WorkbookOpened);
@@ -255,7 +255,7 @@ TEST_F(CalcFlows, theEmptyTemplateGetsNewNumbersAndBothSheetsAreBound)
 
 TEST_F(CalcFlows, theExampleKeepsItsNumbersAndHasThreeBlocks)
 {
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
 
     EXPECT_TRUE(random.ranges.isEmpty());
     EXPECT_EQ(cellText(QStringLiteral("E21")), ExampleNumber);
@@ -280,7 +280,7 @@ TEST_F(CalcFlows, aFilledInvoiceNumberKeepsItsValueAndOnlyTheCustomerNumberIsDra
         workbook->saveCopyAs(variant);
     }
     random.draws = {2807};
-    shell::TForm1 &window = openTemplate("Nummeriert.xlsx");
+    app::TForm1 &window = openTemplate("Nummeriert.xlsx");
 
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
     EXPECT_EQ(cellText(QStringLiteral("E21")), QStringLiteral("2024-11-1234"));
@@ -290,7 +290,7 @@ TEST_F(CalcFlows, aFilledInvoiceNumberKeepsItsValueAndOnlyTheCustomerNumberIsDra
 
 TEST_F(CalcFlows, blankCellsAreThoseCalcHandsOutEmptyOrBlank)
 {
-    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    app::TForm1 &window = openTemplate("Rechnung.xlsx");
     ASSERT_TRUE(window.FWorksheet);
     struct Case {
         const char *typed;
@@ -308,7 +308,7 @@ TEST_F(CalcFlows, blankCellsAreThoseCalcHandsOutEmptyOrBlank)
 
 TEST_F(CalcFlows, theScanFindsTheLabelOnARealSheet)
 {
-    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    app::TForm1 &window = openTemplate("Rechnung.xlsx");
     ASSERT_TRUE(window.FPositionsSheet);
     auto setLabel = [&](int row, const char *text) {
         window.FPositionsSheet->cells(row, 10)->setValue(QString::fromUtf8(text));
@@ -363,7 +363,7 @@ TEST_F(CalcFlows, aWorkbookWithoutTheInvoiceSheetStaysOpenUnbound)
     ASSERT_TRUE(convert.waitForFinished(120000));
     const QString other = dir.filePath(QStringLiteral("Tabelle.xlsx"));
     ASSERT_TRUE(QFile::exists(other));
-    shell::TForm1 &window = start();
+    app::TForm1 &window = start();
     dialogs.chosenTemplate = other;
     window.ButtonOpenExcel->click();
 
@@ -376,7 +376,7 @@ TEST_F(CalcFlows, aWorkbookWithoutTheInvoiceSheetStaysOpenUnbound)
 
 TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
 {
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     window.ButtonXRechnung->click();
 
     const QString file =
@@ -398,7 +398,7 @@ TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
     QFile::remove(validatorLog);
     QFile::resize(file, 10);
     dialogs.shown.clear();
-    dialogs.answers = {shell::MessageAnswer::No};
+    dialogs.answers = {platform::MessageAnswer::No};
     window.ButtonXRechnung->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(
@@ -415,9 +415,9 @@ TEST_F(CalcFlows, printXRechnungRunsTheInstalledValidatorAndItsReportLandsBeside
     ASSERT_TRUE(QDir().mkpath(programDir));
     ASSERT_TRUE(QFile::link(QStringLiteral(VALIDATOR_PROGRAM),
                             programDir + QStringLiteral("/quillmark-validate")));
-    shell::registerValidator(files, programDir);
+    platform::registerValidator(files, programDir);
 
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     window.ButtonXRechnung->click();
 
     const QString file =
@@ -435,7 +435,7 @@ TEST_F(CalcFlows, printXRechnungRunsTheInstalledValidatorAndItsReportLandsBeside
 
 TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
 {
-    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    app::TForm1 &window = openTemplate("Rechnung.xlsx");
     ASSERT_TRUE(window.FWorksheet);
     auto type = [&](const char *address, const char *text) {
         window.FWorksheet->range(QLatin1String(address))->setValue(QString::fromUtf8(text));
@@ -477,7 +477,7 @@ TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
 
 TEST_F(CalcFlows, threeNewPositionsFilledInGiveFourLineItemsThatAddUp)
 {
-    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    app::TForm1 &window = openTemplate("Rechnung.xlsx");
     for (int click = 0; click < 3; ++click)
         window.btnNewPositions->click();
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -542,14 +542,14 @@ TEST_F(CalcFlows, threeNewPositionsFilledInGiveFourLineItemsThatAddUp)
 
 TEST_F(CalcFlows, aNewPositionThatCalcRefusesOrThatFindsCalcGoneSaysWhy)
 {
-    shell::TForm1 &window = openTemplate("Rechnung.xlsx");
+    app::TForm1 &window = openTemplate("Rechnung.xlsx");
     auto lastMessage = [&] { return dialogs.shown.value(dialogs.shown.size() - 1); };
 
     // Protected by the user with a password of their own.
     window.FPositionsSheet->protect(QStringLiteral("geheim"));
     window.btnNewPositions->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(lastMessage().kind, shell::MessageKind::Error);
+    EXPECT_EQ(lastMessage().kind, platform::MessageKind::Error);
     EXPECT_EQ(lastMessage().text,
               QStringLiteral("Error copying: The password for sheet 'MoreInvoicePositions' is "
                              "not correct."));
@@ -567,7 +567,7 @@ TEST_F(CalcFlows, aNewPositionThatCalcRefusesOrThatFindsCalcGoneSaysWhy)
     ASSERT_EQ(::kill(office, SIGKILL), 0);
     window.btnNewPositions->click();
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(lastMessage().kind, shell::MessageKind::Error);
+    EXPECT_EQ(lastMessage().kind, platform::MessageKind::Error);
     EXPECT_TRUE(lastMessage().text.startsWith(
         QStringLiteral("Error copying: LibreOffice has stopped unexpectedly")))
         << lastMessage().text.toStdString();
@@ -579,7 +579,7 @@ TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    shell::TForm1 &window = openTemplate("Rechnung.xlsx", true);
+    app::TForm1 &window = openTemplate("Rechnung.xlsx", true);
     window.btnNewPositions->click();
     window.btnNewPositions->click();
 
@@ -595,7 +595,7 @@ TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
 
 TEST_F(CalcFlows, bothSheetsOfTheExamplePrintAsOnePdfAndTheFormerPrinterComesBack)
 {
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
     EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
 
@@ -617,7 +617,7 @@ TEST_F(CalcFlows, bothSheetsOfTheExamplePrintAsOnePdfAndTheFormerPrinterComesBac
 
 TEST_F(CalcFlows, aPdfPrinterThatIsNotThereOrIsAnotherPrintsNothing)
 {
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
     const QString pdfQueue = testsupport::CupsScheduler::PdfQueue;
     auto printFails = [&] {
@@ -648,7 +648,7 @@ TEST_F(CalcFlows, aPdfPrinterThatIsNotThereOrIsAnotherPrintsNothing)
 
 TEST_F(CalcFlows, everyOfTwelvePositionBlocksPrints)
 {
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     ASSERT_TRUE(window.FPositionsSheet);
     excel::Worksheet &sheet = *window.FPositionsSheet;
     // Blocks 4 to 12 as the positions button lays them out, block n in rows
@@ -676,7 +676,7 @@ TEST_F(CalcFlows, everyOfTwelvePositionBlocksPrints)
 TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
 {
     registerAttachTool();
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     window.ButtonZUGFeRD->click();
 
     const QString file = installDir + QStringLiteral("/einvoices/") + ExampleNumber + ".xml";
@@ -696,7 +696,7 @@ TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
     scheduler->clearOutput();
     QFile::resize(file, 10);
     dialogs.shown.clear();
-    dialogs.answers = {shell::MessageAnswer::No};
+    dialogs.answers = {platform::MessageAnswer::No};
     window.ButtonZUGFeRD->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(
@@ -729,7 +729,7 @@ TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
                     installDir + QStringLiteral("/einvoices")});
     ASSERT_TRUE(watching.waitForReadyRead(10000)) << watching.readAllStandardError().toStdString();
 
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     window.ButtonZUGFeRD->click();
     QElapsedTimer sincePrint;
     sincePrint.start();
@@ -781,12 +781,12 @@ TEST_F(CalcFlows, printZugferdEndsAsAHybridInvoiceBesideItsXml)
 
 TEST_F(CalcFlows, printZugferdWithoutTheAttachToolOnlyPointsToItsDownload)
 {
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
     window.ButtonZUGFeRD->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(
         QStringLiteral("The necessary software \"Pravex STITCHWELL\" isn't installed")));
-    EXPECT_EQ(desktop.openedUrls, QStringList({shell::settings::AttachToolDownloadPage}));
+    EXPECT_EQ(desktop.openedUrls, QStringList({platform::settings::AttachToolDownloadPage}));
     EXPECT_TRUE(QDir(installDir + QStringLiteral("/einvoices")).isEmpty());
     EXPECT_TRUE(scheduler->waitUntilIdle());
     EXPECT_TRUE(scheduler->pdfFiles().isEmpty());
@@ -796,7 +796,7 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
     ASSERT_TRUE(form->WorkbookOpened);
     window.show();
 
@@ -814,7 +814,7 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
     EXPECT_TRUE(form->WorkbookOpened);
 
     // While it shows, closing the tool asks first.
-    dialogs.answers = {shell::MessageAnswer::No};
+    dialogs.answers = {platform::MessageAnswer::No};
     EXPECT_FALSE(window.close());
     ASSERT_EQ(dialogs.shown.size(), 1);
 
@@ -839,7 +839,7 @@ TEST_F(CalcFlows, aStoppedCalcNeitherFreezesTheWindowNorCostsTheUsersWork)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     callTimeoutMs = 8000; // long enough for opening the template on a busy machine
-    shell::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
+    app::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
     ASSERT_TRUE(window.WorkbookOpened);
     window.show();
     for (int i = 0; i < 200 && window.TimerExcelCheck->isActive(); ++i)
