@@ -11,7 +11,6 @@
 #include <einvoice/cellreading.h>
 #include <excel/cellvalue.h>
 #include <excel/liveness.h>
-#include <excel/opening.h>
 #include <output/xrechnungflow.h>
 #include <output/zugferdflow.h>
 #include <positions/positionblock.h>
@@ -38,11 +37,6 @@ const QString CloseQuestion =
                    "want to close it?");
 
 // 1000 to 9999, one draw.
-QString fourDigitNumber(platform::RandomGenerator &random)
-{
-    return QString::number(1000 + random.draw(9000));
-}
-
 QFont tahoma(int pointSize)
 {
     QFont font(QStringLiteral("Tahoma"));
@@ -55,7 +49,8 @@ QFont tahoma(int pointSize)
 TForm1::TForm1(FormServices services)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      FormResizer1(this), m_services(services)
+      FormResizer1(this), m_services(services),
+      m_session(services.automation, services.clock, services.random)
 {
     createComponents();
     FormCreate();
@@ -151,8 +146,8 @@ void TForm1::LogStatus(const QString &text)
 
 void TForm1::FormCreate()
 {
-    FNextPasteRow = positions::FirstSumRow;
-    FPositions = positions::FirstPositions;
+    m_session.FNextPasteRow = positions::FirstSumRow;
+    m_session.FPositions = positions::FirstPositions;
     FormResizer1.InitializeForm();
     LanguageCode = platform::languageCodeFor(QLocale());
     LoadWindowPlacement();
@@ -170,7 +165,7 @@ void TForm1::FormResize()
 
 void TForm1::FormClose(bool &canClose)
 {
-    if (!WorkbookOpened || !IsExcelWindowOpen())
+    if (!m_session.WorkbookOpened || !IsExcelWindowOpen())
         return;
     const platform::MessageAnswer answer = m_services.dialogs.messageBox(
         platform::MessageKind::Warning, CloseQuestion, platform::MessageButtons::YesNo);
@@ -184,8 +179,7 @@ void TForm1::FormDestroy()
         return;
     m_destroyed = true;
     SaveWindowPlacement();
-    excel::releaseExcelOnDestroy({FExcelApp, FWorkbook, FWorksheet, FPositionsSheet});
-    WorkbookOpened = false;
+    m_session.releaseOnDestroy();
     LanguageCode.clear();
 }
 
@@ -279,7 +273,6 @@ void TForm1::ButtonOpenExcelClick()
     const QString chosen = m_services.dialogs.chooseTemplate(templateFolder);
     if (!chosen.isEmpty()) {
         if (OpenInvoiceWorkbook(chosen)) {
-            WorkbookOpened = true;
             LogStatus(QStringLiteral("Excel successfully opened."));
         } else {
             LogStatus(QStringLiteral("Error while opening Excel."));
@@ -290,53 +283,25 @@ void TForm1::ButtonOpenExcelClick()
 
 bool TForm1::OpenInvoiceWorkbook(const QString &path)
 {
-    try {
-        FExcelApp = m_services.automation.createApplication();
-        FExcelApp->setVisible(true);
-        FWorkbook = FExcelApp->workbooksOpen(path);
-        FWorksheet = FWorkbook->worksheets(einvoice::InvoiceSheetName);
-        stampIfBlank(einvoice::addressOf(einvoice::InvoiceCell::InvoiceNumber),
-                     &TForm1::NewInvoiceNumber);
-        stampIfBlank(einvoice::addressOf(einvoice::InvoiceCell::CustomerNumber),
-                     &TForm1::NewCustomerNumber);
-        FPositionsSheet = FWorkbook->worksheets(positions::SheetName);
-        FNextPasteRow = positions::FirstSumRow;
-        FPositions = positions::FirstPositions;
-        InitPositionLines();
-        return true;
-    } catch (const excel::Error &e) {
-        LogStatus(QStringLiteral("Error while opening Excel: ") + e.message());
+    const session::InvoiceSession::Opening opening = m_session.open(path);
+    if (!opening.opened) {
+        LogStatus(QStringLiteral("Error while opening Excel: ") + opening.error);
         return false;
     }
-}
-
-void TForm1::stampIfBlank(const QString &address, QString (TForm1::*newNumber)())
-{
-    if (excel::isBlankCell(*FWorksheet, address, QLocale()))
-        FWorksheet->range(address)->setValue((this->*newNumber)());
-}
-
-QString TForm1::NewInvoiceNumber()
-{
-    return m_services.clock.now().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('-') +
-           fourDigitNumber(m_services.random);
-}
-
-QString TForm1::NewCustomerNumber()
-{
-    return fourDigitNumber(m_services.random);
+    showScanError(opening.scanError);
+    return true;
 }
 
 void TForm1::InitPositionLines()
 {
-    if (!FWorkbook)
-        return;
-    try {
-        positions::scanSumRow(*FWorkbook, QLocale(), FNextPasteRow, FPositions);
-    } catch (const excel::Error &e) {
+    showScanError(m_session.InitPositionLines());
+}
+
+void TForm1::showScanError(const QString &error)
+{
+    if (!error.isEmpty())
         showMessage(platform::MessageKind::Error,
-                    QStringLiteral("Error initializing lines: ") + e.message());
-    }
+                    QStringLiteral("Error initializing lines: ") + error);
 }
 
 void TForm1::btnNewPositionsClick()
@@ -346,12 +311,12 @@ void TForm1::btnNewPositionsClick()
     try {
         // The click works on the objects it began with, whatever happens to
         // the references meanwhile.
-        const auto application = FExcelApp;
-        const auto workbook = FWorkbook;
+        const auto application = m_session.FExcelApp;
+        const auto workbook = m_session.FWorkbook;
         positions::addPositionBlock(
             *application, *workbook, m_services.clipboard,
             {einvoice::InvoiceSheetName, einvoice::addressOf(einvoice::InvoiceCell::NetTotal)},
-            FNextPasteRow, FPositions);
+            m_session.FNextPasteRow, m_session.FPositions);
     } catch (const std::exception &e) {
         showMessage(platform::MessageKind::Error,
                     QStringLiteral("Error copying: ") + base::errorMessage(e));
@@ -365,7 +330,7 @@ void TForm1::showMessage(platform::MessageKind kind, const QString &text)
 
 QString TForm1::GetCellText(const QString &address)
 {
-    return einvoice::GetCellText(FWorksheet.get(), address, QLocale());
+    return einvoice::GetCellText(m_session.FWorksheet.get(), address, QLocale());
 }
 
 void TForm1::ButtonZUGFeRDClick()
@@ -376,7 +341,7 @@ void TForm1::ButtonZUGFeRDClick()
 
 void TForm1::ZUGFeRD_Drucken()
 {
-    output::ZUGFeRD_Drucken(openInvoice(), outputServices());
+    output::ZUGFeRD_Drucken(m_session, outputServices());
 }
 
 void TForm1::ButtonXRechnungClick()
@@ -387,21 +352,16 @@ void TForm1::ButtonXRechnungClick()
 
 void TForm1::XRechnung_Erzeugen()
 {
-    output::XRechnung_Erzeugen(openInvoice(), outputServices());
+    output::XRechnung_Erzeugen(m_session, outputServices());
 }
 
 bool TForm1::invoiceWorkbookOpen()
 {
-    if (FWorksheet)
+    if (m_session.isOpen())
         return true;
     showMessage(platform::MessageKind::Information,
                 QStringLiteral("Please open excel invoice first!"));
     return false;
-}
-
-output::OpenInvoice TForm1::openInvoice()
-{
-    return {{FExcelApp, FWorkbook, FWorksheet, FPositionsSheet}, FPositions};
 }
 
 output::OutputServices TForm1::outputServices()
@@ -431,7 +391,7 @@ void TForm1::BringToFrontAndFocus()
 
 void TForm1::CleanupExcel()
 {
-    excel::cleanupExcel({FExcelApp, FWorkbook, FWorksheet, FPositionsSheet});
+    m_session.release();
 }
 
 void TForm1::ExcelCheckTimer()
@@ -445,10 +405,10 @@ void TForm1::ExcelCheckTimer()
 
 void TForm1::TimerExcelStateTimer()
 {
-    if (!WorkbookOpened || IsExcelWindowOpen())
+    if (!m_session.WorkbookOpened || IsExcelWindowOpen())
         return;
     CleanupExcel();
-    WorkbookOpened = false;
+    m_session.WorkbookOpened = false;
     LogStatus(QStringLiteral("Excel was closed. Connections were cleaned up."));
 }
 

@@ -2,9 +2,9 @@
 
 // The tool's one window: four command buttons in a group box, a status
 // line, a link label to the maker's documentation, the template file dialog,
-// two timers and the proportional layout. It owns the references to the
-// spreadsheet application for the life of the process and the counters of
-// the positions sheet.
+// the timers and the proportional layout. The invoice workbook it works on
+// is its session's (session::InvoiceSession); the window guards the buttons,
+// forwards them, shows the messages and keeps its placement.
 
 #include "formresizer.h"
 #include <platform/clock.h>
@@ -15,6 +15,7 @@
 #include <output/hybridnotice.h>
 #include <output/outputservices.h>
 #include <positions/clipboard.h>
+#include <session/invoicesession.h>
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -47,14 +48,8 @@ public:
     explicit TForm1(FormServices services);
     ~TForm1() override;
 
-    // References to the spreadsheet application; empty means not open.
-    std::shared_ptr<excel::Application> FExcelApp;
-    std::shared_ptr<excel::Workbook> FWorkbook;
-    std::shared_ptr<excel::Worksheet> FWorksheet;
-    std::shared_ptr<excel::Worksheet> FPositionsSheet;
-    // The positions sheet's sum row and number of position blocks.
-    qint32 FNextPasteRow = 0;
-    qint32 FPositions = 0;
+    // The invoice workbook the window works on.
+    session::InvoiceSession &Session() { return m_session; }
 
     QGroupBox *GroupBox1;
     QPushButton *ButtonOpenExcel;
@@ -71,20 +66,18 @@ public:
     QTimer *TimerHybrid;
     TFormResizer FormResizer1;
 
-    // The user's language ("de" or "en"), set in FormCreate; whether an
-    // invoice workbook was opened and has not been seen closed since. Both
-    // are released in FormDestroy.
+    // The user's language ("de" or "en"), set in FormCreate and released
+    // in FormDestroy.
     QString LanguageCode;
-    bool WorkbookOpened = false;
 
     void LogStatus(const QString &text);
 
     void SaveWindowPlacement();
     void LoadWindowPlacement();
 
+    // Opens the workbook in the session; says on the status line why it
+    // could not, and shows why the positions sheet could not be scanned.
     bool OpenInvoiceWorkbook(const QString &path);
-    QString NewInvoiceNumber();
-    QString NewCustomerNumber();
     void InitPositionLines();
 
     QString GetCellText(const QString &address);
@@ -125,17 +118,17 @@ private:
     // Runs a click handler; an error no handler caught is shown in an error
     // box with its message, and the tool goes on.
     void runHandler(void (TForm1::*handler)());
-    void stampIfBlank(const QString &address, QString (TForm1::*newNumber)());
     void showMessage(platform::MessageKind kind, const QString &text);
     // The guard of the buttons that work on the workbook: true while an
     // invoice workbook is open, else it says "Please open excel invoice
     // first!".
     bool invoiceWorkbookOpen();
-    // What the output flows work on and with.
-    output::OpenInvoice openInvoice();
+    // What the output flows work with.
     output::OutputServices outputServices();
+    void showScanError(const QString &error);
 
     FormServices m_services;
+    session::InvoiceSession m_session;
     bool m_destroyed = false;
     // The hybrid invoice TimerHybrid looks for.
     output::HybridWait m_hybridWait;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Noticing that the spreadsheet application has gone, and letting go of it.
+// Noticing that the spreadsheet application has gone.
 
 #include "automation.h"
 
@@ -20,24 +20,5 @@ SpreadsheetWindow spreadsheetWindow(Automation &automation);
 
 // True unless it is known that no such window shows.
 bool isSpreadsheetWindowOpen(Automation &automation);
-
-// The four references the main window holds to the application.
-struct References {
-    std::shared_ptr<Application> &app;
-    std::shared_ptr<Workbook> &workbook;
-    std::shared_ptr<Worksheet> &worksheet;
-    std::shared_ptr<Worksheet> &positionsSheet;
-};
-
-// Releases the sheets, closes the workbook without saving, quits the
-// application. The first failure skips the remaining calls (a workbook that
-// cannot be closed is never followed by a quit); all four references are
-// empty afterwards and nothing is thrown.
-void cleanupExcel(References refs);
-
-// The same release as the main window does it when it is destroyed:
-// positions sheet before invoice sheet. A failure ends the sequence and is
-// swallowed; the references still held are left to their owner.
-void releaseExcelOnDestroy(References refs);
 
 } // namespace excel

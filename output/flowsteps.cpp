@@ -36,20 +36,20 @@ std::optional<QString> ChooseEInvoiceFile(const QString &installFolder, const QS
     return fileName;
 }
 
-QString ReadInvoiceCell(const OpenInvoice &invoice, const QString &address)
+QString ReadInvoiceCell(const session::InvoiceSession &invoice, const QString &address)
 {
-    return excel::trimmed(
-        einvoice::GetCellText(invoice.references.worksheet.get(), address, QLocale()));
+    return excel::trimmed(einvoice::GetCellText(invoice.FWorksheet.get(), address, QLocale()));
 }
 
-QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice, platform::Dialogs &dialogs)
+QString WriteDocument(DocumentWriter writer, const session::InvoiceSession &invoice,
+                      platform::Dialogs &dialogs)
 {
-    if (!invoice.references.worksheet)
+    if (!invoice.FWorksheet)
         throw excel::Error(QStringLiteral("The invoice workbook is no longer open."));
-    const std::shared_ptr<excel::Workbook> workbook = invoice.references.workbook;
-    const std::shared_ptr<excel::Worksheet> invoiceSheet = invoice.references.worksheet;
-    const std::shared_ptr<excel::Worksheet> positionsSheet = invoice.references.positionsSheet;
-    return writer({workbook.get(), invoiceSheet.get(), positionsSheet.get(), invoice.positions},
+    const std::shared_ptr<excel::Workbook> workbook = invoice.FWorkbook;
+    const std::shared_ptr<excel::Worksheet> invoiceSheet = invoice.FWorksheet;
+    const std::shared_ptr<excel::Worksheet> positionsSheet = invoice.FPositionsSheet;
+    return writer({workbook.get(), invoiceSheet.get(), positionsSheet.get(), invoice.FPositions},
                   QLocale(), [&dialogs](const QString &text) {
                       dialogs.messageBox(platform::MessageKind::Error, text,
                                          platform::MessageButtons::Ok);

@@ -6,6 +6,8 @@
 
 #include "outputservices.h"
 
+#include <session/invoicesession.h>
+
 #include <einvoice/ciidocument.h>
 
 #include <QString>
@@ -28,10 +30,10 @@ namespace output
 std::optional<QString> ChooseEInvoiceFile(const QString &installFolder, const QString &prefix,
                                           const QString &invoiceNumber, platform::Dialogs &dialogs);
 
-// A cell of the invoice sheet as the window holds it now, as XML-safe text
+// A cell of the invoice sheet as the session holds it now, as XML-safe text
 // (einvoice::GetCellText under QLocale()), trimmed; empty when no sheet is
 // held. Throws excel::Error as GetCellText does.
-QString ReadInvoiceCell(const OpenInvoice &invoice, const QString &address);
+QString ReadInvoiceCell(const session::InvoiceSession &invoice, const QString &address);
 
 // One of the e-invoice writers of ciidocument.h.
 using DocumentWriter = QString (*)(const einvoice::InvoiceWorkbook &, const QLocale &,
@@ -44,7 +46,7 @@ using DocumentWriter = QString (*)(const einvoice::InvoiceWorkbook &, const QLoc
 // ("The invoice workbook is no longer open.") instead of writing a document
 // of empty cells; once started, the writer keeps the objects it started
 // with, and a spreadsheet that has gone fails its reads (excel::Error).
-QString WriteDocument(DocumentWriter writer, const OpenInvoice &invoice,
+QString WriteDocument(DocumentWriter writer, const session::InvoiceSession &invoice,
                       platform::Dialogs &dialogs);
 
 } // namespace output

@@ -3,7 +3,6 @@
 // What the output routines use of the main window and the desktop, handed in
 // by the window so that tests reach them without one.
 
-#include <excel/liveness.h>
 #include <platform/registry.h>
 #include <platform/userinterface.h>
 
@@ -24,14 +23,6 @@ struct OutputServices {
     // print job to the PDF printer, before the flow's closing message; may
     // be empty.
     std::function<void(const QString &xmlFile)> zugferdPrinted;
-};
-
-// The open invoice workbook an output flow works on: the main window's own
-// references, which the window's liveness tick may empty while a flow waits
-// for the user, and the number of position blocks.
-struct OpenInvoice {
-    excel::References references;
-    qint32 positions = 0;
 };
 
 } // namespace output

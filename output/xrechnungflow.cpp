@@ -13,7 +13,7 @@
 namespace output
 {
 
-void XRechnung_Erzeugen(const OpenInvoice &invoice, const OutputServices &services)
+void XRechnung_Erzeugen(const session::InvoiceSession &invoice, const OutputServices &services)
 {
     using platform::MessageKind;
     auto show = [&services](MessageKind kind, const QString &text) {

@@ -6,6 +6,8 @@
 
 #include "outputservices.h"
 
+#include <session/invoicesession.h>
+
 namespace output
 {
 
@@ -25,6 +27,6 @@ namespace output
 //   file has gone meanwhile.
 // Any error on the way ends the flow with "Error in XRechnung_Erzeugen: "
 // and the error's message (error); what was done stays done.
-void XRechnung_Erzeugen(const OpenInvoice &invoice, const OutputServices &services);
+void XRechnung_Erzeugen(const session::InvoiceSession &invoice, const OutputServices &services);
 
 } // namespace output

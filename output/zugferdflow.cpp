@@ -25,7 +25,7 @@ const QString AttachToolMissing =
 
 } // namespace
 
-void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
+void ZUGFeRD_Drucken(const session::InvoiceSession &invoice, const OutputServices &services)
 {
     using platform::MessageKind;
     auto show = [&services](MessageKind kind, const QString &text) {
@@ -61,8 +61,7 @@ void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services)
                  QStringLiteral("The e-invoice XML file was not found! Process aborted."));
             return;
         }
-        if (!PrintToPdfPrinter(invoice.references.app.get(), invoice.references.workbook.get(),
-                               services.dialogs))
+        if (!PrintToPdfPrinter(invoice.FExcelApp.get(), invoice.FWorkbook.get(), services.dialogs))
             return;
         if (services.zugferdPrinted)
             services.zugferdPrinted(*fileName);

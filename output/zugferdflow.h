@@ -6,6 +6,8 @@
 
 #include "outputservices.h"
 
+#include <session/invoicesession.h>
+
 namespace output
 {
 
@@ -28,6 +30,6 @@ namespace output
 // - "ZUGFeRD printing completed (file: <file>)" (information).
 // Any error on the way ends the flow with "Error in ZUGFeRD_Drucken: " and
 // the error's message (error); a file already written stays.
-void ZUGFeRD_Drucken(const OpenInvoice &invoice, const OutputServices &services);
+void ZUGFeRD_Drucken(const session::InvoiceSession &invoice, const OutputServices &services);
 
 } // namespace output

@@ -45,11 +45,12 @@ protected:
     app::TForm1 &startWith(const QString &workbookPath)
     {
         app::TForm1 &window = start();
-        window.FExcelApp = automation.addApplication();
-        window.FWorkbook = window.FExcelApp->workbooksOpen(workbookPath);
-        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet =
-            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        window.Session().FExcelApp = automation.addApplication();
+        window.Session().FWorkbook = window.Session().FExcelApp->workbooksOpen(workbookPath);
+        window.Session().FWorksheet =
+            window.Session().FWorkbook->worksheets(QStringLiteral("Invoice"));
+        window.Session().FPositionsSheet =
+            window.Session().FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
         return window;
     }
 

@@ -41,7 +41,7 @@ protected:
         positions->setCell(QStringLiteral("A5"), Variant::real(1));
         positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
         app::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
-        app = std::dynamic_pointer_cast<testsupport::FakeApplication>(window.FExcelApp);
+        app = std::dynamic_pointer_cast<testsupport::FakeApplication>(window.Session().FExcelApp);
         return window;
     }
 

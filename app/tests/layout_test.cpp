@@ -128,10 +128,10 @@ TEST_F(WindowLayout, timersStartAsDesigned)
     EXPECT_TRUE(window.TimerExcelState->isActive());
     EXPECT_EQ(window.TimerExcelCheck->interval(), 500);
     EXPECT_FALSE(window.TimerExcelCheck->isActive());
-    EXPECT_EQ(window.FNextPasteRow, 8);
-    EXPECT_EQ(window.FPositions, 1);
-    EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet ||
-                 window.FPositionsSheet);
+    EXPECT_EQ(window.Session().FNextPasteRow, 8);
+    EXPECT_EQ(window.Session().FPositions, 1);
+    EXPECT_FALSE(window.Session().FExcelApp || window.Session().FWorkbook ||
+                 window.Session().FWorksheet || window.Session().FPositionsSheet);
 }
 
 } // namespace

@@ -22,20 +22,22 @@ protected:
         file->addSheet(QStringLiteral("MoreInvoicePositions"));
         app::TForm1 &window = start();
         app = automation.addApplication();
-        window.FExcelApp = app;
-        window.FWorkbook = app->workbooksOpen(file->path());
-        window.FWorksheet = window.FWorkbook->worksheets(QStringLiteral("Invoice"));
-        window.FPositionsSheet =
-            window.FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
+        window.Session().FExcelApp = app;
+        window.Session().FWorkbook = app->workbooksOpen(file->path());
+        window.Session().FWorksheet =
+            window.Session().FWorkbook->worksheets(QStringLiteral("Invoice"));
+        window.Session().FPositionsSheet =
+            window.Session().FWorkbook->worksheets(QStringLiteral("MoreInvoicePositions"));
         workbook = file;
-        form->WorkbookOpened = true;
+        form->Session().WorkbookOpened = true;
         automation.clearCalls();
         return window;
     }
 
     bool allReleased() const
     {
-        return !form->FExcelApp && !form->FWorkbook && !form->FWorksheet && !form->FPositionsSheet;
+        return !form->Session().FExcelApp && !form->Session().FWorkbook &&
+               !form->Session().FWorksheet && !form->Session().FPositionsSheet;
     }
 
     std::shared_ptr<testsupport::FakeApplication> app;
@@ -73,7 +75,7 @@ TEST_F(ClosingTheWindow, asksOnlyWhileAWorkbookIsOpenAndACalcWindowShows)
         dialogs.shown.clear();
         automation.setWindows(c.windows);
         app::TForm1 &window = start();
-        form->WorkbookOpened = c.workbookOpened;
+        form->Session().WorkbookOpened = c.workbookOpened;
         bool canClose = true;
         window.FormClose(canClose);
         EXPECT_TRUE(canClose);
@@ -95,10 +97,10 @@ TEST_F(ClosingTheWindow, answeringNoKeepsEverything)
 
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
-                window.FPositionsSheet);
+    EXPECT_TRUE(window.Session().FExcelApp && window.Session().FWorkbook &&
+                window.Session().FWorksheet && window.Session().FPositionsSheet);
     EXPECT_FALSE(workbook->isClosed());
-    EXPECT_TRUE(form->WorkbookOpened);
+    EXPECT_TRUE(form->Session().WorkbookOpened);
 }
 
 TEST_F(ClosingTheWindow, answeringYesClosesTheWorkbookUnsavedAndQuits)
@@ -139,9 +141,9 @@ TEST_F(ExcelState, keepsTheReferencesWhileACalcWindowShows)
     automation.setWindows({CalcWindow});
     app::TForm1 &window = startBound();
     window.TimerExcelStateTimer();
-    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
-                window.FPositionsSheet);
-    EXPECT_TRUE(form->WorkbookOpened);
+    EXPECT_TRUE(window.Session().FExcelApp && window.Session().FWorkbook &&
+                window.Session().FWorksheet && window.Session().FPositionsSheet);
+    EXPECT_TRUE(form->Session().WorkbookOpened);
 }
 
 TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
@@ -151,7 +153,7 @@ TEST_F(ExcelState, releasesEverythingOnceTheCalcWindowHasGone)
     window.TimerExcelStateTimer();
 
     EXPECT_TRUE(allReleased());
-    EXPECT_FALSE(form->WorkbookOpened);
+    EXPECT_FALSE(form->Session().WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(),
               QStringLiteral("Excel was closed. Connections were cleaned up."));
     EXPECT_EQ(automation.calls(), QStringList({QStringLiteral("Automation.topLevelWindows"),
@@ -167,7 +169,7 @@ TEST_F(ExcelState, aWorkbookThatCannotBeClosedLeavesTheApplicationRunning)
 
     EXPECT_TRUE(allReleased());
     EXPECT_FALSE(app->hasQuit());
-    EXPECT_FALSE(form->WorkbookOpened);
+    EXPECT_FALSE(form->Session().WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(),
               QStringLiteral("Excel was closed. Connections were cleaned up."));
 }
@@ -177,9 +179,9 @@ TEST_F(ExcelState, anApplicationThatDoesNotAnswerCountsAsStillOpen)
     automation.setAnswering(false);
     app::TForm1 &window = startBound();
     window.TimerExcelStateTimer();
-    EXPECT_TRUE(window.FExcelApp && window.FWorkbook && window.FWorksheet &&
-                window.FPositionsSheet);
-    EXPECT_TRUE(window.WorkbookOpened);
+    EXPECT_TRUE(window.Session().FExcelApp && window.Session().FWorkbook &&
+                window.Session().FWorksheet && window.Session().FPositionsSheet);
+    EXPECT_TRUE(window.Session().WorkbookOpened);
     EXPECT_TRUE(window.lblLog->text().isEmpty());
     EXPECT_FALSE(workbook->isClosed());
 
@@ -202,9 +204,9 @@ TEST_F(ExcelState, theTimerReleasesWhileItRuns)
 {
     app::TForm1 &window = startBound();
     window.TimerExcelState->setInterval(10);
-    for (int i = 0; i < 100 && form->WorkbookOpened; ++i)
+    for (int i = 0; i < 100 && form->Session().WorkbookOpened; ++i)
         QTest::qWait(10);
-    EXPECT_FALSE(form->WorkbookOpened);
+    EXPECT_FALSE(form->Session().WorkbookOpened);
     EXPECT_TRUE(allReleased());
 }
 

@@ -23,8 +23,8 @@ protected:
         positions->setCell(QStringLiteral("A5"), Variant::real(1));
         positions->setCell(QStringLiteral("J8"), Variant::text(QStringLiteral("Summe:")));
         app::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
-        window.FNextPasteRow = 8;
-        window.FPositions = 1;
+        window.Session().FNextPasteRow = 8;
+        window.Session().FPositions = 1;
         automation.clearCalls();
         return window;
     }
@@ -44,8 +44,8 @@ TEST_F(NewPosition, withoutAWorkbookOnlyTheGuardSpeaks)
     EXPECT_TRUE(automation.calls().isEmpty());
     EXPECT_EQ(clipboard.emptied, 0);
     EXPECT_TRUE(clipboard.waits.isEmpty());
-    EXPECT_EQ(window.FNextPasteRow, 8);
-    EXPECT_EQ(window.FPositions, 1);
+    EXPECT_EQ(window.Session().FNextPasteRow, 8);
+    EXPECT_EQ(window.Session().FPositions, 1);
 }
 
 TEST_F(NewPosition, eachClickAddsABlockAndMovesTheWindowsCounters)
@@ -55,8 +55,8 @@ TEST_F(NewPosition, eachClickAddsABlockAndMovesTheWindowsCounters)
     window.btnNewPositions->click();
 
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(window.FNextPasteRow, 20);
-    EXPECT_EQ(window.FPositions, 3);
+    EXPECT_EQ(window.Session().FNextPasteRow, 20);
+    EXPECT_EQ(window.Session().FPositions, 3);
     EXPECT_EQ(positions->cell(QStringLiteral("A17")).value, Variant::real(3));
     EXPECT_EQ(positions->cell(QStringLiteral("K20")).formula, QStringLiteral("=SUM(K2:K19)"));
     EXPECT_EQ(clipboard.waits, QList<int>({300, 300}));
@@ -91,7 +91,7 @@ TEST_F(NewPosition, aFailureIsShownAsErrorCopyingWithItsMessage)
         EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
         EXPECT_EQ(dialogs.shown[0].text, c.message);
         EXPECT_EQ(dialogs.shown[0].buttons, platform::MessageButtons::Ok);
-        EXPECT_EQ(window.FNextPasteRow, c.nextPasteRow);
+        EXPECT_EQ(window.Session().FNextPasteRow, c.nextPasteRow);
     }
 }
 

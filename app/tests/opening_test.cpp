@@ -63,13 +63,14 @@ TEST_F(OpeningATemplate, bindsTheWorkbookAndStampsNewNumbers)
     EXPECT_EQ(random.ranges, QList<int>({9000, 9000}));
     ASSERT_EQ(automation.applications().size(), 1u);
     EXPECT_TRUE(automation.applications()[0]->isVisible());
-    EXPECT_EQ(window.FExcelApp, automation.applications()[0]);
-    EXPECT_EQ(window.FWorkbook, workbook);
-    EXPECT_EQ(window.FWorksheet, invoice);
-    EXPECT_EQ(window.FPositionsSheet, workbook->sheet(QStringLiteral("MoreInvoicePositions")));
-    EXPECT_EQ(window.FNextPasteRow, 8);
-    EXPECT_EQ(window.FPositions, 1);
-    EXPECT_TRUE(form->WorkbookOpened);
+    EXPECT_EQ(window.Session().FExcelApp, automation.applications()[0]);
+    EXPECT_EQ(window.Session().FWorkbook, workbook);
+    EXPECT_EQ(window.Session().FWorksheet, invoice);
+    EXPECT_EQ(window.Session().FPositionsSheet,
+              workbook->sheet(QStringLiteral("MoreInvoicePositions")));
+    EXPECT_EQ(window.Session().FNextPasteRow, 8);
+    EXPECT_EQ(window.Session().FPositions, 1);
+    EXPECT_TRUE(form->Session().WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
     EXPECT_TRUE(window.TimerExcelCheck->isActive());
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -179,12 +180,12 @@ TEST_F(OpeningATemplate, aWorkbookWithoutTheInvoiceSheetStaysOpenButUnbound)
     click(window);
 
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Error while opening Excel."));
-    EXPECT_TRUE(window.FExcelApp);
-    EXPECT_EQ(window.FWorkbook, workbook);
-    EXPECT_FALSE(window.FWorksheet);
-    EXPECT_FALSE(window.FPositionsSheet);
+    EXPECT_TRUE(window.Session().FExcelApp);
+    EXPECT_EQ(window.Session().FWorkbook, workbook);
+    EXPECT_FALSE(window.Session().FWorksheet);
+    EXPECT_FALSE(window.Session().FPositionsSheet);
     EXPECT_FALSE(workbook->isClosed());
-    EXPECT_FALSE(form->WorkbookOpened);
+    EXPECT_FALSE(form->Session().WorkbookOpened);
     EXPECT_TRUE(window.TimerExcelCheck->isActive());
 }
 
@@ -216,7 +217,7 @@ TEST_F(OpeningATemplate, aFailedScanIsReportedAndTheOpenStillCounts)
 
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Error initializing lines: ")));
-    EXPECT_TRUE(form->WorkbookOpened);
+    EXPECT_TRUE(form->Session().WorkbookOpened);
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
 }
 
@@ -237,9 +238,9 @@ TEST_F(OpeningATemplate, aSecondOpenReplacesTheReferencesAndLeavesTheFirstWorkbo
     click(window);
 
     EXPECT_EQ(automation.createApplicationCount(), 2);
-    EXPECT_EQ(window.FWorkbook, second);
-    EXPECT_EQ(window.FNextPasteRow, 20);
-    EXPECT_EQ(window.FPositions, 3);
+    EXPECT_EQ(window.Session().FWorkbook, second);
+    EXPECT_EQ(window.Session().FNextPasteRow, 20);
+    EXPECT_EQ(window.Session().FPositions, 3);
     EXPECT_FALSE(first->isClosed());
     EXPECT_FALSE(automation.applications()[0]->hasQuit());
 }

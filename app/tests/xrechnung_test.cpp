@@ -217,7 +217,7 @@ TEST_F(XRechnungFlow, aMissingValidatorOpensItsDownloadPageAndTheFlowGoesOn)
 TEST_F(XRechnungFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 {
     app::TForm1 &window = startWithInvoice(QStringLiteral("1"), QStringLiteral("x"));
-    form->WorkbookOpened = true;
+    form->Session().WorkbookOpened = true;
     automation.failOn(QStringLiteral("Worksheet.shapesCount"), QStringLiteral("no shapes"));
     // The tick that finds no Calc window comes while the writer's box is up.
     dialogs.whileShown = [&] {
@@ -228,7 +228,7 @@ TEST_F(XRechnungFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 
     window.XRechnung_Erzeugen();
 
-    EXPECT_FALSE(window.FWorksheet);
+    EXPECT_FALSE(window.Session().FWorksheet);
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_TRUE(
         dialogs.shown[0].text.startsWith(QStringLiteral("Fehler beim Auslesen der USt-IdNr.: ")));
@@ -243,7 +243,7 @@ TEST_F(XRechnungFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesNothing)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    form->WorkbookOpened = true;
+    form->Session().WorkbookOpened = true;
     // The user closes Calc's window while the question is up.
     dialogs.whileShown = [&] {
         dialogs.whileShown = nullptr;

@@ -267,7 +267,7 @@ TEST_F(ZugferdFlow, withoutAWorkbookOnlyTheGuardSpeaks)
 TEST_F(ZugferdFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 {
     app::TForm1 &window = startWithInvoice(QStringLiteral("1"));
-    form->WorkbookOpened = true;
+    form->Session().WorkbookOpened = true;
     automation.failOn(QStringLiteral("Worksheet.shapesCount"), QStringLiteral("no shapes"));
     // The tick that finds no Calc window comes while the writer's box is up.
     dialogs.whileShown = [&] {
@@ -278,7 +278,7 @@ TEST_F(ZugferdFlow, spreadsheetGoneWhileTheWriterAsksEndsTheFlowWithAnError)
 
     window.ZUGFeRD_Drucken();
 
-    EXPECT_FALSE(window.FWorksheet);
+    EXPECT_FALSE(window.Session().FWorksheet);
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_TRUE(
         dialogs.shown[0].text.startsWith(QStringLiteral("Fehler beim Auslesen der USt-IdNr.: ")));
@@ -291,7 +291,7 @@ TEST_F(ZugferdFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesAndPrintsNot
 {
     app::TForm1 &window = startWithInvoice(QStringLiteral("1"));
     testsupport::writeBytes(xmlFile(QStringLiteral("1")), "old");
-    form->WorkbookOpened = true;
+    form->Session().WorkbookOpened = true;
     // The user closes Calc's window while the question is up.
     dialogs.whileShown = [&] {
         dialogs.whileShown = nullptr;
@@ -300,7 +300,8 @@ TEST_F(ZugferdFlow, workbookLetGoWhileTheOverwriteQuestionIsUpWritesAndPrintsNot
 
     window.ZUGFeRD_Drucken();
 
-    EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet);
+    EXPECT_FALSE(window.Session().FExcelApp || window.Session().FWorkbook ||
+                 window.Session().FWorksheet);
     EXPECT_EQ(shownTexts().value(1), QStringLiteral("Error in ZUGFeRD_Drucken: The invoice "
                                                     "workbook is no longer open."));
     EXPECT_EQ(dialogs.shown.size(), 2);

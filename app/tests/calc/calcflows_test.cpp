@@ -243,13 +243,13 @@ TEST_F(CalcFlows, theEmptyTemplateGetsNewNumbersAndBothSheetsAreBound)
     app::TForm1 &window = openTemplate("Rechnung.xlsx");
 
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Excel successfully opened."));
-    EXPECT_TRUE(form->WorkbookOpened);
-    ASSERT_TRUE(window.FWorksheet && window.FPositionsSheet);
+    EXPECT_TRUE(form->Session().WorkbookOpened);
+    ASSERT_TRUE(window.Session().FWorksheet && window.Session().FPositionsSheet);
     EXPECT_EQ(cellText(QStringLiteral("E21")), QStringLiteral("2026-02-4711"));
     EXPECT_EQ(cellText(QStringLiteral("E23")), QStringLiteral("3807"));
     EXPECT_EQ(cellText(QStringLiteral("E24")), QStringLiteral("k.A."));
-    EXPECT_EQ(window.FNextPasteRow, 8);
-    EXPECT_EQ(window.FPositions, 1);
+    EXPECT_EQ(window.Session().FNextPasteRow, 8);
+    EXPECT_EQ(window.Session().FPositions, 1);
     EXPECT_TRUE(window.TimerExcelCheck->isActive());
 }
 
@@ -260,8 +260,8 @@ TEST_F(CalcFlows, theExampleKeepsItsNumbersAndHasThreeBlocks)
     EXPECT_TRUE(random.ranges.isEmpty());
     EXPECT_EQ(cellText(QStringLiteral("E21")), ExampleNumber);
     EXPECT_EQ(cellText(QStringLiteral("E23")), QStringLiteral("4711"));
-    EXPECT_EQ(window.FNextPasteRow, 20);
-    EXPECT_EQ(window.FPositions, 3);
+    EXPECT_EQ(window.Session().FNextPasteRow, 20);
+    EXPECT_EQ(window.Session().FPositions, 3);
 }
 
 TEST_F(CalcFlows, aFilledInvoiceNumberKeepsItsValueAndOnlyTheCustomerNumberIsDrawn)
@@ -291,7 +291,7 @@ TEST_F(CalcFlows, aFilledInvoiceNumberKeepsItsValueAndOnlyTheCustomerNumberIsDra
 TEST_F(CalcFlows, blankCellsAreThoseCalcHandsOutEmptyOrBlank)
 {
     app::TForm1 &window = openTemplate("Rechnung.xlsx");
-    ASSERT_TRUE(window.FWorksheet);
+    ASSERT_TRUE(window.Session().FWorksheet);
     struct Case {
         const char *typed;
         bool blank;
@@ -300,18 +300,21 @@ TEST_F(CalcFlows, blankCellsAreThoseCalcHandsOutEmptyOrBlank)
         {"", true}, {"   ", true}, {"2024-11-1234", false}, {"0", false}, {"x", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        window.FWorksheet->range(QStringLiteral("E21"))->setValue(QString::fromUtf8(c.typed));
-        EXPECT_EQ(excel::isBlankCell(*window.FWorksheet, QStringLiteral("E21"), QLocale()),
-                  c.blank);
+        window.Session()
+            .FWorksheet->range(QStringLiteral("E21"))
+            ->setValue(QString::fromUtf8(c.typed));
+        EXPECT_EQ(
+            excel::isBlankCell(*window.Session().FWorksheet, QStringLiteral("E21"), QLocale()),
+            c.blank);
     }
 }
 
 TEST_F(CalcFlows, theScanFindsTheLabelOnARealSheet)
 {
     app::TForm1 &window = openTemplate("Rechnung.xlsx");
-    ASSERT_TRUE(window.FPositionsSheet);
+    ASSERT_TRUE(window.Session().FPositionsSheet);
     auto setLabel = [&](int row, const char *text) {
-        window.FPositionsSheet->cells(row, 10)->setValue(QString::fromUtf8(text));
+        window.Session().FPositionsSheet->cells(row, 10)->setValue(QString::fromUtf8(text));
     };
     struct Case {
         const char *name;
@@ -333,11 +336,11 @@ TEST_F(CalcFlows, theScanFindsTheLabelOnARealSheet)
         SCOPED_TRACE(c.name);
         for (const auto &[row, text] : c.labels)
             setLabel(row, text);
-        window.FNextPasteRow = 8;
-        window.FPositions = 1;
+        window.Session().FNextPasteRow = 8;
+        window.Session().FPositions = 1;
         window.InitPositionLines();
-        EXPECT_EQ(window.FNextPasteRow, c.next);
-        EXPECT_EQ(window.FPositions, c.positions);
+        EXPECT_EQ(window.Session().FNextPasteRow, c.next);
+        EXPECT_EQ(window.Session().FPositions, c.positions);
         for (const auto &[row, text] : c.labels)
             setLabel(row, "");
         setLabel(8, "Summe:");
@@ -368,10 +371,10 @@ TEST_F(CalcFlows, aWorkbookWithoutTheInvoiceSheetStaysOpenUnbound)
     window.ButtonOpenExcel->click();
 
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Error while opening Excel."));
-    EXPECT_TRUE(window.FExcelApp);
-    EXPECT_TRUE(window.FWorkbook);
-    EXPECT_FALSE(window.FWorksheet);
-    EXPECT_FALSE(form->WorkbookOpened);
+    EXPECT_TRUE(window.Session().FExcelApp);
+    EXPECT_TRUE(window.Session().FWorkbook);
+    EXPECT_FALSE(window.Session().FWorksheet);
+    EXPECT_FALSE(form->Session().WorkbookOpened);
 }
 
 TEST_F(CalcFlows, printXRechnungWritesValidatesAndOpensTheExampleInvoice)
@@ -436,9 +439,11 @@ TEST_F(CalcFlows, printXRechnungRunsTheInstalledValidatorAndItsReportLandsBeside
 TEST_F(CalcFlows, printXRechnungStopsWithTheMessageOfTheFirstMissingPiece)
 {
     app::TForm1 &window = openTemplate("Rechnung.xlsx");
-    ASSERT_TRUE(window.FWorksheet);
+    ASSERT_TRUE(window.Session().FWorksheet);
     auto type = [&](const char *address, const char *text) {
-        window.FWorksheet->range(QLatin1String(address))->setValue(QString::fromUtf8(text));
+        window.Session()
+            .FWorksheet->range(QLatin1String(address))
+            ->setValue(QString::fromUtf8(text));
     };
     auto lastMessages = [&](qsizetype count) {
         QStringList texts;
@@ -481,9 +486,9 @@ TEST_F(CalcFlows, threeNewPositionsFilledInGiveFourLineItemsThatAddUp)
     for (int click = 0; click < 3; ++click)
         window.btnNewPositions->click();
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(window.FNextPasteRow, 26);
-    EXPECT_EQ(window.FPositions, 4);
-    ASSERT_TRUE(window.FPositionsSheet->protectContents());
+    EXPECT_EQ(window.Session().FNextPasteRow, 26);
+    EXPECT_EQ(window.Session().FPositions, 4);
+    ASSERT_TRUE(window.Session().FPositionsSheet->protectContents());
 
     // Typed into the protected sheet, as the user fills each block.
     const struct {
@@ -497,7 +502,8 @@ TEST_F(CalcFlows, threeNewPositionsFilledInGiveFourLineItemsThatAddUp)
     for (int n = 1; n <= 4; ++n) {
         const int row = 6 * n - 1;
         auto type = [&](const char *column, int r, const char *text) {
-            window.FPositionsSheet->range(QLatin1String(column) + QString::number(r))
+            window.Session()
+                .FPositionsSheet->range(QLatin1String(column) + QString::number(r))
                 ->setValue(QString::fromUtf8(text));
         };
         type("B", row, items[n - 1].quantity);
@@ -506,7 +512,8 @@ TEST_F(CalcFlows, threeNewPositionsFilledInGiveFourLineItemsThatAddUp)
         type("J", row, items[n - 1].price);
         type("E", row + 1, items[n - 1].note);
     }
-    window.FWorksheet->range(QStringLiteral("E24"))
+    window.Session()
+        .FWorksheet->range(QStringLiteral("E24"))
         ->setValue(QStringLiteral("04011000-1234512345-06"));
     window.ButtonXRechnung->click();
 
@@ -546,20 +553,20 @@ TEST_F(CalcFlows, aNewPositionThatCalcRefusesOrThatFindsCalcGoneSaysWhy)
     auto lastMessage = [&] { return dialogs.shown.value(dialogs.shown.size() - 1); };
 
     // Protected by the user with a password of their own.
-    window.FPositionsSheet->protect(QStringLiteral("geheim"));
+    window.Session().FPositionsSheet->protect(QStringLiteral("geheim"));
     window.btnNewPositions->click();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(lastMessage().kind, platform::MessageKind::Error);
     EXPECT_EQ(lastMessage().text,
               QStringLiteral("Error copying: The password for sheet 'MoreInvoicePositions' is "
                              "not correct."));
-    EXPECT_EQ(window.FNextPasteRow, 8);
-    EXPECT_EQ(window.FPositions, 1);
-    window.FPositionsSheet->unprotect(QStringLiteral("geheim"));
+    EXPECT_EQ(window.Session().FNextPasteRow, 8);
+    EXPECT_EQ(window.Session().FPositions, 1);
+    window.Session().FPositionsSheet->unprotect(QStringLiteral("geheim"));
 
     window.btnNewPositions->click();
     EXPECT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(window.FNextPasteRow, 14);
+    EXPECT_EQ(window.Session().FNextPasteRow, 14);
 
     // Calc ends between two clicks.
     const pid_t office = officeUsing(dir.filePath(QStringLiteral("profiles")));
@@ -571,8 +578,8 @@ TEST_F(CalcFlows, aNewPositionThatCalcRefusesOrThatFindsCalcGoneSaysWhy)
     EXPECT_TRUE(lastMessage().text.startsWith(
         QStringLiteral("Error copying: LibreOffice has stopped unexpectedly")))
         << lastMessage().text.toStdString();
-    EXPECT_EQ(window.FNextPasteRow, 14);
-    EXPECT_EQ(window.FPositions, 2);
+    EXPECT_EQ(window.Session().FNextPasteRow, 14);
+    EXPECT_EQ(window.Session().FPositions, 2);
 }
 
 TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
@@ -584,7 +591,7 @@ TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
     window.btnNewPositions->click();
 
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(window.FPositions, 3);
+    EXPECT_EQ(window.Session().FPositions, 3);
     // Calc's own copy of the sum row's format takes the clipboard; on a busy
     // machine Calc may claim it only after the emptying of the same click
     // has looked, so the test asks for one click that found it taken.
@@ -596,12 +603,13 @@ TEST_F(CalcFlows, newPositionsInAVisibleCalcLeaveTheDesktopClipboardEmpty)
 TEST_F(CalcFlows, bothSheetsOfTheExamplePrintAsOnePdfAndTheFormerPrinterComesBack)
 {
     app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
-    ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
-    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    ASSERT_TRUE(window.Session().FExcelApp && window.Session().FWorkbook);
+    EXPECT_EQ(window.Session().FExcelApp->activePrinter(), OfficePrinter);
 
-    EXPECT_TRUE(output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs));
+    EXPECT_TRUE(output::PrintToPdfPrinter(window.Session().FExcelApp.get(),
+                                          window.Session().FWorkbook.get(), dialogs));
 
-    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    EXPECT_EQ(window.Session().FExcelApp->activePrinter(), OfficePrinter);
     const QStringList pdfs = scheduler->waitForPdfs(1);
     ASSERT_EQ(pdfs.size(), 1) << scheduler->log().toStdString();
     EXPECT_TRUE(QFileInfo(pdfs[0]).fileName().startsWith(QStringLiteral("Beispielrechnung")))
@@ -618,11 +626,12 @@ TEST_F(CalcFlows, bothSheetsOfTheExamplePrintAsOnePdfAndTheFormerPrinterComesBac
 TEST_F(CalcFlows, aPdfPrinterThatIsNotThereOrIsAnotherPrintsNothing)
 {
     app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
-    ASSERT_TRUE(window.FExcelApp && window.FWorkbook);
+    ASSERT_TRUE(window.Session().FExcelApp && window.Session().FWorkbook);
     const QString pdfQueue = testsupport::CupsScheduler::PdfQueue;
     auto printFails = [&] {
         try {
-            output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs);
+            output::PrintToPdfPrinter(window.Session().FExcelApp.get(),
+                                      window.Session().FWorkbook.get(), dialogs);
         } catch (const excel::Error &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("Pravex Printer auf PRVX")))
                 << e.message().toStdString();
@@ -634,11 +643,11 @@ TEST_F(CalcFlows, aPdfPrinterThatIsNotThereOrIsAnotherPrintsNothing)
     // The queue has another description.
     ASSERT_TRUE(scheduler->addPdfQueue(pdfQueue, QStringLiteral("Anderer Drucker")).isEmpty());
     EXPECT_TRUE(printFails());
-    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    EXPECT_EQ(window.Session().FExcelApp->activePrinter(), OfficePrinter);
     // No queue of that name (the office still lists the one it saw at its start).
     ASSERT_TRUE(scheduler->removeQueue(pdfQueue).isEmpty());
     EXPECT_TRUE(printFails());
-    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    EXPECT_EQ(window.Session().FExcelApp->activePrinter(), OfficePrinter);
 
     ASSERT_TRUE(scheduler->addPdfQueue(pdfQueue, testsupport::CupsScheduler::PdfQueueDescription)
                     .isEmpty());
@@ -649,8 +658,8 @@ TEST_F(CalcFlows, aPdfPrinterThatIsNotThereOrIsAnotherPrintsNothing)
 TEST_F(CalcFlows, everyOfTwelvePositionBlocksPrints)
 {
     app::TForm1 &window = openTemplate("Beispielrechnung.xlsx");
-    ASSERT_TRUE(window.FPositionsSheet);
-    excel::Worksheet &sheet = *window.FPositionsSheet;
+    ASSERT_TRUE(window.Session().FPositionsSheet);
+    excel::Worksheet &sheet = *window.Session().FPositionsSheet;
     // Blocks 4 to 12 as the positions button lays them out, block n in rows
     // 6n-4 to 6n+1, the sum row below the last one.
     QStringList names = ExamplePositions;
@@ -662,11 +671,12 @@ TEST_F(CalcFlows, everyOfTwelvePositionBlocksPrints)
         names.append(QStringLiteral("Zusatzposition %1").arg(n));
         sheet.cells(top + 3, 5)->setValue(names.last());
     }
-    window.FExcelApp->setCutCopyMode(false);
+    window.Session().FExcelApp->setCutCopyMode(false);
     sheet.cells(74, 10)->setValue(QStringLiteral("Summe: "));
-    window.FPositions = 12;
+    window.Session().FPositions = 12;
 
-    ASSERT_TRUE(output::PrintToPdfPrinter(window.FExcelApp.get(), window.FWorkbook.get(), dialogs));
+    ASSERT_TRUE(output::PrintToPdfPrinter(window.Session().FExcelApp.get(),
+                                          window.Session().FWorkbook.get(), dialogs));
 
     const QString text = printedText();
     for (const QString &name : names)
@@ -688,7 +698,7 @@ TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
         texts.append(message.text);
     EXPECT_EQ(texts, QStringList({QStringLiteral("ZUGFeRD printing completed (file: ") + file +
                                   QLatin1Char(')')}));
-    EXPECT_EQ(window.FExcelApp->activePrinter(), OfficePrinter);
+    EXPECT_EQ(window.Session().FExcelApp->activePrinter(), OfficePrinter);
     EXPECT_TRUE(desktop.openedUrls.isEmpty());
     EXPECT_TRUE(desktop.started.isEmpty());
 
@@ -705,7 +715,7 @@ TEST_F(CalcFlows, printZugferdWritesTheExampleAndPrintsIt)
 
     // An empty invoice number gives ".xml".
     dialogs.shown.clear();
-    window.FWorksheet->range(QStringLiteral("E21"))->setValue(QString());
+    window.Session().FWorksheet->range(QStringLiteral("E21"))->setValue(QString());
     window.ButtonZUGFeRD->click();
     const QString unnamed = installDir + QStringLiteral("/einvoices/.xml");
     EXPECT_TRUE(contentOf(unnamed).startsWith("<?xml"));
@@ -797,7 +807,7 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     app::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
-    ASSERT_TRUE(form->WorkbookOpened);
+    ASSERT_TRUE(form->Session().WorkbookOpened);
     window.show();
 
     // Calc's window shows: the tool comes to the front once and stops looking.
@@ -807,11 +817,11 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
 
     // The same workbook a second time is in use by the first Calc: an error
     // at once instead of Calc's question, and the references stay bound.
-    const auto boundWorkbook = window.FWorkbook;
+    const auto boundWorkbook = window.Session().FWorkbook;
     window.ButtonOpenExcel->click();
     EXPECT_EQ(window.lblLog->text(), QStringLiteral("Error while opening Excel."));
-    EXPECT_EQ(window.FWorkbook, boundWorkbook);
-    EXPECT_TRUE(form->WorkbookOpened);
+    EXPECT_EQ(window.Session().FWorkbook, boundWorkbook);
+    EXPECT_TRUE(form->Session().WorkbookOpened);
 
     // While it shows, closing the tool asks first.
     dialogs.answers = {platform::MessageAnswer::No};
@@ -820,11 +830,11 @@ TEST_F(CalcFlows, closingTheCalcWindowReleasesTheWorkbook)
 
     // The user closes Calc's window; within one tick everything is let go.
     ASSERT_GT(testsupport::closeWindowsTitled(QStringLiteral("- LibreOffice Calc")), 0);
-    for (int i = 0; i < 100 && form->WorkbookOpened; ++i)
+    for (int i = 0; i < 100 && form->Session().WorkbookOpened; ++i)
         QTest::qWait(50);
-    EXPECT_FALSE(form->WorkbookOpened);
-    EXPECT_FALSE(window.FExcelApp || window.FWorkbook || window.FWorksheet ||
-                 window.FPositionsSheet);
+    EXPECT_FALSE(form->Session().WorkbookOpened);
+    EXPECT_FALSE(window.Session().FExcelApp || window.Session().FWorkbook ||
+                 window.Session().FWorksheet || window.Session().FPositionsSheet);
     EXPECT_EQ(window.lblLog->text(),
               QStringLiteral("Excel was closed. Connections were cleaned up."));
 
@@ -840,12 +850,12 @@ TEST_F(CalcFlows, aStoppedCalcNeitherFreezesTheWindowNorCostsTheUsersWork)
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     callTimeoutMs = 8000; // long enough for opening the template on a busy machine
     app::TForm1 &window = openTemplate("Beispielrechnung.xlsx", true);
-    ASSERT_TRUE(window.WorkbookOpened);
+    ASSERT_TRUE(window.Session().WorkbookOpened);
     window.show();
     for (int i = 0; i < 200 && window.TimerExcelCheck->isActive(); ++i)
         QTest::qWait(50);
     // The user's edit, not saved.
-    window.FWorksheet->range(QStringLiteral("P60"))->setValue(QStringLiteral("by hand"));
+    window.Session().FWorksheet->range(QStringLiteral("P60"))->setValue(QStringLiteral("by hand"));
     const pid_t pid = officePid();
     ASSERT_GT(pid, 0);
     const QString closed = QStringLiteral("Excel was closed.");
@@ -870,7 +880,7 @@ TEST_F(CalcFlows, aStoppedCalcNeitherFreezesTheWindowNorCostsTheUsersWork)
         window.move(moved);
         EXPECT_EQ(window.pos(), moved);
         longestWait = qMax(longestWait, step.elapsed());
-        EXPECT_TRUE(window.WorkbookOpened);
+        EXPECT_TRUE(window.Session().WorkbookOpened);
         EXPECT_FALSE(window.lblLog->text().startsWith(closed)) << "after " << stopped.elapsed();
 
         // A click on the button waits at most the call timeout, and says why
@@ -909,7 +919,7 @@ TEST_F(CalcFlows, aStoppedCalcNeitherFreezesTheWindowNorCostsTheUsersWork)
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("XRechnung successfully created: ") + file);
     EXPECT_EQ(contentOf(file), contentOf(QStringLiteral(EXPECTED_DIR "/xrechnung_de_DE.xml")));
     QTest::qWait(2500); // a tick with Calc answering again
-    EXPECT_TRUE(window.WorkbookOpened);
+    EXPECT_TRUE(window.Session().WorkbookOpened);
     EXPECT_FALSE(window.lblLog->text().startsWith(closed));
     EXPECT_NE(testsupport::processState(pid), 0);
 }
