@@ -9,6 +9,7 @@
 #include <excel/cellvalue.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace einvoice
 {
@@ -79,6 +80,14 @@ QString joined(std::initializer_list<QStringView> parts)
     return text;
 }
 
+// A date as the element that holds it.
+void writeDate(DocumentWriter &writer, QStringView name, const QString &yyyymmdd)
+{
+    writer.open(name);
+    writer.leaf(u"udt:DateTimeString", {{u"format", u"102"}}, yyyymmdd);
+    writer.close();
+}
+
 void writeDocumentContext(DocumentWriter &writer)
 {
     writer.open(u"rsm:ExchangedDocumentContext");
@@ -104,18 +113,27 @@ void writeHeaderAndFooterNote(DocumentWriter &writer, const InvoiceCells &cells)
     writer.open(u"ram:IncludedNote");
     writer.leafOverLines(
         u"ram:Content",
-        {joined({u"Kopftext: ", cells.text(HeaderTextFirstLine), NoteBreak,
-                 cells.text(HeaderTextSecondLine), NoteBreak}),
-         NoteBreak, joined({furtherHeaderLine, NoteBreak}), NoteBreak,
-         joined({u"Fußtext: ", cells.text(FooterText), NoteBreak}), NoteBreak,
-         joined({cells.text(FooterLine1), NoteBreak}),
-         joined({cells.text(IbanLine), u" ", cells.text(Iban), NoteBreak}),
-         joined({cells.text(BicLine), u" ", cells.text(Bic), NoteBreak}),
-         joined({cells.text(FooterLine2), NoteBreak}),
-         joined({cells.text(AccountNameLine), u" ", cells.text(AccountName), NoteBreak}), NoteBreak,
-         joined({cells.text(FooterLine3), NoteBreak}), NoteBreak,
-         joined({cells.text(FooterLine4), NoteBreak}), NoteBreak,
-         joined({excel::trimmed(cells.text(FooterLine5)), NoteBreak}), cells.text(LastFooterLine)});
+        {
+            joined({u"Kopftext: ", cells.text(HeaderTextFirstLine), NoteBreak,
+                    cells.text(HeaderTextSecondLine), NoteBreak}),
+            NoteBreak,
+            joined({furtherHeaderLine, NoteBreak}),
+            NoteBreak,
+            joined({u"Fußtext: ", cells.text(FooterText), NoteBreak}),
+            NoteBreak,
+            joined({cells.text(FooterLine1), NoteBreak}),
+            joined({cells.text(IbanLine), u" ", cells.text(Iban), NoteBreak}),
+            joined({cells.text(BicLine), u" ", cells.text(Bic), NoteBreak}),
+            joined({cells.text(FooterLine2), NoteBreak}),
+            joined({cells.text(AccountNameLine), u" ", cells.text(AccountName), NoteBreak}),
+            NoteBreak,
+            joined({cells.text(FooterLine3), NoteBreak}),
+            NoteBreak,
+            joined({cells.text(FooterLine4), NoteBreak}),
+            NoteBreak,
+            joined({excel::trimmed(cells.text(FooterLine5)), NoteBreak}),
+            cells.text(LastFooterLine),
+        });
     writer.close();
 }
 
@@ -126,10 +144,7 @@ void writeExchangedDocument(DocumentWriter &writer, const InvoiceCells &cells,
     writer.open(u"rsm:ExchangedDocument");
     writer.leaf(u"ram:ID", cells.text(InvoiceNumber));
     writer.leaf(u"ram:TypeCode", u"380");
-    writer.open(u"ram:IssueDateTime");
-    writer.leaf(u"udt:DateTimeString", {{u"format", u"102"}},
-                invoiceDateText(cells.date(InvoiceDate)));
-    writer.close();
+    writeDate(writer, u"ram:IssueDateTime", invoiceDateText(cells.date(InvoiceDate)));
     writer.open(u"ram:IncludedNote");
     writer.leaf(u"ram:Content", joined({sellerName, NoteBreak, cells.text(SellerCity)}));
     writer.leaf(u"ram:SubjectCode", u"REG");
@@ -204,14 +219,6 @@ void writeBuyer(DocumentWriter &writer, const InvoiceCells &cells)
     writeAddressAndRegistration(writer, {cells.text(BuyerPostcode), cells.text(BuyerStreet),
                                          cells.text(BuyerCity), cells.text(BuyerEmail),
                                          cells.text(BuyerVatId)});
-    writer.close();
-}
-
-// A date as the element that holds it.
-void writeDate(DocumentWriter &writer, QStringView name, const QString &yyyymmdd)
-{
-    writer.open(name);
-    writer.leaf(u"udt:DateTimeString", {{u"format", u"102"}}, yyyymmdd);
     writer.close();
 }
 

@@ -3,7 +3,9 @@
 // The text of an XML document written element by element, laid out as the
 // writers of this library lay it out: an element on a line of its own,
 // indented four blanks for each element it stands in, every line ended by
-// CR LF.
+// CR LF. Each call writes whole lines. Names, attribute values, content and
+// text lines are written as given: the caller makes them safe first
+// (GetCellText, escapeMarkup); a line end in them is written as it is.
 
 #include <QList>
 #include <QString>
@@ -29,10 +31,6 @@ public:
     // for. Throws std::logic_error for a negative depth.
     explicit DocumentWriter(int depth = 0);
 
-    // Names, attribute values, content and text lines are written as given:
-    // the caller makes them safe first (GetCellText, escapeMarkup). Every
-    // call writes whole lines.
-
     // The start tag with its attributes, in the given order, on a line of
     // its own; what follows stands in the element until close().
     void open(QStringView name, Attributes attributes = {});
@@ -40,8 +38,7 @@ public:
     // tag. Throws std::logic_error, writing nothing, when every element
     // opened is closed.
     void close();
-    // The element with its content on one line. A line end in the content
-    // is written as it is.
+    // The element with its attributes and content on one line.
     void leaf(QStringView name, QStringView content);
     void leaf(QStringView name, Attributes attributes, QStringView content);
     // A line at the indent of the current depth that is no element, such
