@@ -1,7 +1,7 @@
 #include "ciidocument.h"
 
 #include "cellmap.h"
-#include "documentlines.h"
+#include "documentwriter.h"
 #include "lineitems.h"
 #include "xmltext.h"
 
@@ -9,6 +9,7 @@
 #include <excel/cellvalue.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace einvoice
 {
@@ -21,21 +22,23 @@ enum class Profile { Zugferd, XRechnung };
 // The line separator inside note texts: a reference to the carriage return.
 constexpr QStringView NoteBreak = u"&#13;";
 
-QString declaration(const char *prefix, const char *uri)
+// A namespace declaration of the root element, written as its attribute.
+struct Declaration {
+    QString name;
+    QString uri;
+
+    operator DocumentWriter::Attribute() const { return {name, uri}; }
+};
+
+Declaration declaration(const char *prefix, const char *uri)
 {
-    return QStringLiteral(" xmlns:%1=\"%2\"").arg(QLatin1String(prefix), QLatin1String(uri));
+    return {QStringLiteral("xmlns:") + QLatin1String(prefix), QLatin1String(uri)};
 }
 
-QString declaration(const cii::Namespace &ns)
+Declaration declaration(const cii::Namespace &ns)
 {
     return declaration(ns.prefix, ns.uri);
 }
-
-const QString RootStartTag =
-    QStringLiteral("<rsm:CrossIndustryInvoice") + declaration(cii::Qdt) + declaration(cii::Udt) +
-    declaration("xs", "http://www.w3.org/2001/XMLSchema") + declaration(cii::Rsm) +
-    declaration("xsi", "http://www.w3.org/2001/XMLSchema-instance") + declaration(cii::Ram) +
-    QLatin1Char('>');
 
 // The date part of an OLE Automation date as yyyymmdd; the empty text for a
 // value outside the years 100 to 9999.
@@ -68,6 +71,88 @@ private:
     const QLocale &m_locale;
 };
 
+// The parts joined without anything between them.
+QString joined(std::initializer_list<QStringView> parts)
+{
+    QString text;
+    for (QStringView part : parts)
+        text += part;
+    return text;
+}
+
+// A date as the element that holds it.
+void writeDate(DocumentWriter &writer, QStringView name, const QString &yyyymmdd)
+{
+    writer.open(name);
+    writer.leaf(u"udt:DateTimeString", {{u"format", u"102"}}, yyyymmdd);
+    writer.close();
+}
+
+void writeDocumentContext(DocumentWriter &writer)
+{
+    writer.open(u"rsm:ExchangedDocumentContext");
+    writer.open(u"ram:BusinessProcessSpecifiedDocumentContextParameter");
+    writer.leaf(u"ram:ID", u"urn:cen.eu:en16931:business_process");
+    writer.close();
+    writer.open(u"ram:GuidelineSpecifiedDocumentContextParameter");
+    writer.leaf(u"ram:ID", u"urn:cen.eu:en16931:2017");
+    writer.close();
+    writer.close();
+}
+
+// The note of the printed invoice's header and footer texts. Its content
+// runs over many lines; their line ends and the blanks in front of them
+// belong to the note's text.
+void writeHeaderAndFooterNote(DocumentWriter &writer, const InvoiceCells &cells)
+{
+    using enum InvoiceCell;
+    QString furtherHeaderLine;
+    if (!excel::trimmed(cells.text(FurtherHeaderLine)).isEmpty())
+        furtherHeaderLine = joined({cells.text(FurtherHeaderLine), NoteBreak});
+
+    writer.open(u"ram:IncludedNote");
+    writer.leafOverLines(
+        u"ram:Content",
+        {
+            joined({u"Kopftext: ", cells.text(HeaderTextFirstLine), NoteBreak,
+                    cells.text(HeaderTextSecondLine), NoteBreak}),
+            NoteBreak,
+            joined({furtherHeaderLine, NoteBreak}),
+            NoteBreak,
+            joined({u"Fußtext: ", cells.text(FooterText), NoteBreak}),
+            NoteBreak,
+            joined({cells.text(FooterLine1), NoteBreak}),
+            joined({cells.text(IbanLine), u" ", cells.text(Iban), NoteBreak}),
+            joined({cells.text(BicLine), u" ", cells.text(Bic), NoteBreak}),
+            joined({cells.text(FooterLine2), NoteBreak}),
+            joined({cells.text(AccountNameLine), u" ", cells.text(AccountName), NoteBreak}),
+            NoteBreak,
+            joined({cells.text(FooterLine3), NoteBreak}),
+            NoteBreak,
+            joined({cells.text(FooterLine4), NoteBreak}),
+            NoteBreak,
+            joined({excel::trimmed(cells.text(FooterLine5)), NoteBreak}),
+            cells.text(LastFooterLine),
+        });
+    writer.close();
+}
+
+void writeExchangedDocument(DocumentWriter &writer, const InvoiceCells &cells,
+                            const QString &sellerName)
+{
+    using enum InvoiceCell;
+    writer.open(u"rsm:ExchangedDocument");
+    writer.leaf(u"ram:ID", cells.text(InvoiceNumber));
+    writer.leaf(u"ram:TypeCode", u"380");
+    writeDate(writer, u"ram:IssueDateTime", invoiceDateText(cells.date(InvoiceDate)));
+    writer.open(u"ram:IncludedNote");
+    writer.leaf(u"ram:Content", joined({sellerName, NoteBreak, cells.text(SellerCity)}));
+    writer.leaf(u"ram:SubjectCode", u"REG");
+    writer.close();
+    writeHeaderAndFooterNote(writer, cells);
+    writer.close();
+}
+
 // The part both trade parties end with. Built as a braced list, so its cells
 // are read in this order.
 struct PartyAddress {
@@ -78,20 +163,115 @@ struct PartyAddress {
     QString vatId;
 };
 
-void addAddressAndRegistration(DocumentLines &lines, const PartyAddress &party)
+void writeAddressAndRegistration(DocumentWriter &writer, const PartyAddress &party)
 {
-    lines.add(16, {u"<ram:PostalTradeAddress>"});
-    lines.add(20, {u"<ram:PostcodeCode>", party.postcode, u"</ram:PostcodeCode>"});
-    lines.add(20, {u"<ram:LineOne>", party.street, u"</ram:LineOne>"});
-    lines.add(20, {u"<ram:CityName>", party.city, u"</ram:CityName>"});
-    lines.add(20, {u"<ram:CountryID>DE</ram:CountryID>"});
-    lines.add(16, {u"</ram:PostalTradeAddress>"});
-    lines.add(16, {u"<ram:URIUniversalCommunication>"});
-    lines.add(20, {u"<ram:URIID schemeID=\"EM\">", party.email, u"</ram:URIID>"});
-    lines.add(16, {u"</ram:URIUniversalCommunication>"});
-    lines.add(16, {u"<ram:SpecifiedTaxRegistration>"});
-    lines.add(20, {u"<ram:ID schemeID=\"VA\">", party.vatId, u"</ram:ID>"});
-    lines.add(16, {u"</ram:SpecifiedTaxRegistration>"});
+    writer.open(u"ram:PostalTradeAddress");
+    writer.leaf(u"ram:PostcodeCode", party.postcode);
+    writer.leaf(u"ram:LineOne", party.street);
+    writer.leaf(u"ram:CityName", party.city);
+    writer.leaf(u"ram:CountryID", u"DE");
+    writer.close();
+    writer.open(u"ram:URIUniversalCommunication");
+    writer.leaf(u"ram:URIID", {{u"schemeID", u"EM"}}, party.email);
+    writer.close();
+    writer.open(u"ram:SpecifiedTaxRegistration");
+    writer.leaf(u"ram:ID", {{u"schemeID", u"VA"}}, party.vatId);
+    writer.close();
+}
+
+// The email address as a contact's element.
+void writeEmail(DocumentWriter &writer, const QString &email)
+{
+    writer.open(u"ram:EmailURIUniversalCommunication");
+    writer.leaf(u"ram:URIID", email);
+    writer.close();
+}
+
+void writeSeller(DocumentWriter &writer, const InvoiceCells &cells, const QString &sellerName,
+                 const QString &sellerVatId)
+{
+    using enum InvoiceCell;
+    writer.open(u"ram:SellerTradeParty");
+    writer.leaf(u"ram:Name", sellerName);
+    writer.open(u"ram:DefinedTradeContact");
+    writer.leaf(u"ram:PersonName", cells.text(SellerContactPerson));
+    writer.open(u"ram:TelephoneUniversalCommunication");
+    writer.leaf(u"ram:CompleteNumber", cells.text(SellerPhone).remove(QStringLiteral("t ")));
+    writer.close();
+    writeEmail(writer, cells.text(SellerEmail));
+    writer.close();
+    writeAddressAndRegistration(writer,
+                                {cells.text(SellerPostcode), cells.text(SellerStreet),
+                                 cells.text(SellerCity), cells.text(SellerEmail), sellerVatId});
+    writer.close();
+}
+
+void writeBuyer(DocumentWriter &writer, const InvoiceCells &cells)
+{
+    using enum InvoiceCell;
+    writer.open(u"ram:BuyerTradeParty");
+    writer.leaf(u"ram:ID", cells.text(CustomerNumber));
+    writer.leaf(u"ram:Name", cells.text(BuyerName));
+    writer.open(u"ram:DefinedTradeContact");
+    writer.leaf(u"ram:PersonName", cells.text(BuyerContactPerson));
+    writeEmail(writer, cells.text(BuyerEmail));
+    writer.close();
+    writeAddressAndRegistration(writer, {cells.text(BuyerPostcode), cells.text(BuyerStreet),
+                                         cells.text(BuyerCity), cells.text(BuyerEmail),
+                                         cells.text(BuyerVatId)});
+    writer.close();
+}
+
+void writeDelivery(DocumentWriter &writer, const InvoiceCells &cells)
+{
+    writer.open(u"ram:ApplicableHeaderTradeDelivery");
+    writer.open(u"ram:ActualDeliverySupplyChainEvent");
+    writeDate(writer, u"ram:OccurrenceDateTime", cells.dateInText(InvoiceCell::DeliveryDate));
+    writer.close();
+    writer.close();
+}
+
+void writeSettlement(DocumentWriter &writer, const InvoiceCells &cells)
+{
+    using enum InvoiceCell;
+    const QString netTotal = cells.amount(NetTotal);
+    const QString totalWithoutVat = cells.amount(TotalWithoutVat);
+    const QString vatAmount = cells.amount(VatAmount);
+    const QString totalWithVat = cells.amount(TotalWithVat);
+
+    writer.open(u"ram:ApplicableHeaderTradeSettlement");
+    writer.leaf(u"ram:InvoiceCurrencyCode", cells.text(CurrencyCode));
+    writer.open(u"ram:SpecifiedTradeSettlementPaymentMeans");
+    writer.leaf(u"ram:TypeCode", u"58");
+    writer.open(u"ram:PayeePartyCreditorFinancialAccount");
+    writer.leaf(u"ram:IBANID", cells.text(Iban).remove(QLatin1Char(' ')));
+    writer.leaf(u"ram:AccountName", cells.text(AccountName));
+    writer.close();
+    writer.open(u"ram:PayeeSpecifiedCreditorFinancialInstitution");
+    writer.leaf(u"ram:BICID", cells.text(Bic).remove(QLatin1Char(' ')));
+    writer.close();
+    writer.close();
+    writer.open(u"ram:ApplicableTradeTax");
+    writer.leaf(u"ram:CalculatedAmount", vatAmount);
+    writer.leaf(u"ram:TypeCode", u"VAT");
+    writer.leaf(u"ram:BasisAmount", netTotal);
+    writer.leaf(u"ram:CategoryCode", u"S");
+    writer.leaf(u"ram:RateApplicablePercent", cells.amount(VatRate));
+    writer.close();
+    writer.open(u"ram:SpecifiedTradePaymentTerms");
+    writeDate(writer, u"ram:DueDateDateTime", cells.dateInText(DueDate));
+    writer.close();
+    writer.open(u"ram:SpecifiedTradeSettlementHeaderMonetarySummation");
+    writer.leaf(u"ram:LineTotalAmount", netTotal);
+    writer.leaf(u"ram:ChargeTotalAmount", u"0.00");
+    writer.leaf(u"ram:AllowanceTotalAmount", u"0.00");
+    writer.leaf(u"ram:TaxBasisTotalAmount", totalWithoutVat);
+    writer.leaf(u"ram:TaxTotalAmount", {{u"currencyID", u"EUR"}}, vatAmount);
+    writer.leaf(u"ram:GrandTotalAmount", totalWithVat);
+    writer.leaf(u"ram:TotalPrepaidAmount", u"0.00");
+    writer.leaf(u"ram:DuePayableAmount", totalWithVat);
+    writer.close();
+    writer.close();
 }
 
 QString buildDocument(Profile profile, const InvoiceWorkbook &invoice, const QLocale &locale,
@@ -99,156 +279,37 @@ QString buildDocument(Profile profile, const InvoiceWorkbook &invoice, const QLo
 {
     using enum InvoiceCell;
     const InvoiceCells cells(invoice.invoiceSheet, locale);
-
-    const QString invoiceDate = invoiceDateText(cells.date(InvoiceDate));
     const QString sellerVatId = ReadVatIdFromShapes(invoice.workbook, reportFailure);
     const QString sellerName =
-        cells.text(SellerName) + QLatin1Char(' ') + cells.text(SellerContactPerson);
-    const QString sellerPhone = cells.text(SellerPhone).remove(QStringLiteral("t "));
-    const QString buyerName = cells.text(BuyerName);
-    QString furtherHeaderLine;
-    if (!excel::trimmed(cells.text(FurtherHeaderLine)).isEmpty())
-        furtherHeaderLine = cells.text(FurtherHeaderLine) + NoteBreak.toString();
-    const QString netTotal = cells.amount(NetTotal);
-    const QString totalWithoutVat = cells.amount(TotalWithoutVat);
-    const QString vatAmount = cells.amount(VatAmount);
-    const QString totalWithVat = cells.amount(TotalWithVat);
+        joined({cells.text(SellerName), u" ", cells.text(SellerContactPerson)});
 
-    QString lineItems;
-    for (qint32 block = 1; block <= invoice.positions; ++block)
-        lineItems +=
-            BuildLineItemsXml(invoice.positionsSheet, block, locale) + QLatin1String("\r\n");
-
-    DocumentLines lines;
-    lines.add(0, {u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"});
-    lines.add(0, {RootStartTag});
-    lines.add(4, {u"<rsm:ExchangedDocumentContext>"});
-    lines.add(8, {u"<ram:BusinessProcessSpecifiedDocumentContextParameter>"});
-    lines.add(12, {u"<ram:ID>urn:cen.eu:en16931:business_process</ram:ID>"});
-    lines.add(8, {u"</ram:BusinessProcessSpecifiedDocumentContextParameter>"});
-    lines.add(8, {u"<ram:GuidelineSpecifiedDocumentContextParameter>"});
-    lines.add(12, {u"<ram:ID>urn:cen.eu:en16931:2017</ram:ID>"});
-    lines.add(8, {u"</ram:GuidelineSpecifiedDocumentContextParameter>"});
-    lines.add(4, {u"</rsm:ExchangedDocumentContext>"});
-    lines.add(4, {u"<rsm:ExchangedDocument>"});
-    lines.add(8, {u"<ram:ID>", cells.text(InvoiceNumber), u"</ram:ID>"});
-    lines.add(8, {u"<ram:TypeCode>380</ram:TypeCode>"});
-    lines.add(8, {u"<ram:IssueDateTime>"});
-    lines.add(12, {u"<udt:DateTimeString format=\"102\">", invoiceDate, u"</udt:DateTimeString>"});
-    lines.add(8, {u"</ram:IssueDateTime>"});
-    lines.add(8, {u"<ram:IncludedNote>"});
-    lines.add(12,
-              {u"<ram:Content>", sellerName, NoteBreak, cells.text(SellerCity), u"</ram:Content>"});
-    lines.add(12, {u"<ram:SubjectCode>REG</ram:SubjectCode>"});
-    lines.add(8, {u"</ram:IncludedNote>"});
-    // The second note's content runs over many lines; its line ends and the
-    // blanks in front of its lines belong to the note's text.
-    lines.add(8, {u"<ram:IncludedNote>"});
-    lines.add(12, {u"<ram:Content>Kopftext: ", cells.text(HeaderTextFirstLine), NoteBreak,
-                   cells.text(HeaderTextSecondLine), NoteBreak});
-    lines.add(12, {NoteBreak});
-    lines.add(12, {furtherHeaderLine, NoteBreak});
-    lines.add(12, {NoteBreak});
-    lines.add(12, {u"Fußtext: ", cells.text(FooterText), NoteBreak});
-    lines.add(12, {NoteBreak});
-    lines.add(12, {cells.text(FooterLine1), NoteBreak});
-    lines.add(12, {cells.text(IbanLine), u" ", cells.text(Iban), NoteBreak});
-    lines.add(12, {cells.text(BicLine), u" ", cells.text(Bic), NoteBreak});
-    lines.add(12, {cells.text(FooterLine2), NoteBreak});
-    lines.add(12, {cells.text(AccountNameLine), u" ", cells.text(AccountName), NoteBreak});
-    lines.add(12, {NoteBreak});
-    lines.add(12, {cells.text(FooterLine3), NoteBreak});
-    lines.add(12, {NoteBreak});
-    lines.add(12, {cells.text(FooterLine4), NoteBreak});
-    lines.add(12, {NoteBreak});
-    lines.add(12, {excel::trimmed(cells.text(FooterLine5)), NoteBreak});
-    lines.add(12, {cells.text(LastFooterLine), u"</ram:Content>"});
-    lines.add(8, {u"</ram:IncludedNote>"});
-    lines.add(4, {u"</rsm:ExchangedDocument>"});
-    lines.add(4, {u"<rsm:SupplyChainTradeTransaction>"});
-    lines.add(0, {lineItems});
-    lines.add(8, {u"<ram:ApplicableHeaderTradeAgreement>"});
+    DocumentWriter writer;
+    writer.textLine(u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
+    writer.open(u"rsm:CrossIndustryInvoice",
+                {declaration(cii::Qdt), declaration(cii::Udt),
+                 declaration("xs", "http://www.w3.org/2001/XMLSchema"), declaration(cii::Rsm),
+                 declaration("xsi", "http://www.w3.org/2001/XMLSchema-instance"),
+                 declaration(cii::Ram)});
+    writeDocumentContext(writer);
+    writeExchangedDocument(writer, cells, sellerName);
+    writer.open(u"rsm:SupplyChainTradeTransaction");
+    // Each line item is followed by an empty line, and the last by one more.
+    for (qint32 block = 1; block <= invoice.positions; ++block) {
+        writeLineItem(writer, invoice.positionsSheet, block, locale);
+        writer.emptyLine();
+    }
+    writer.emptyLine();
+    writer.open(u"ram:ApplicableHeaderTradeAgreement");
     if (profile == Profile::XRechnung)
-        lines.add(12, {u"<ram:BuyerReference>", cells.text(LeitwegId), u"</ram:BuyerReference>"});
-    lines.add(12, {u"<ram:SellerTradeParty>"});
-    lines.add(16, {u"<ram:Name>", sellerName, u"</ram:Name>"});
-    lines.add(16, {u"<ram:DefinedTradeContact>"});
-    lines.add(20, {u"<ram:PersonName>", cells.text(SellerContactPerson), u"</ram:PersonName>"});
-    lines.add(20, {u"<ram:TelephoneUniversalCommunication>"});
-    lines.add(24, {u"<ram:CompleteNumber>", sellerPhone, u"</ram:CompleteNumber>"});
-    lines.add(20, {u"</ram:TelephoneUniversalCommunication>"});
-    lines.add(20, {u"<ram:EmailURIUniversalCommunication>"});
-    lines.add(24, {u"<ram:URIID>", cells.text(SellerEmail), u"</ram:URIID>"});
-    lines.add(20, {u"</ram:EmailURIUniversalCommunication>"});
-    lines.add(16, {u"</ram:DefinedTradeContact>"});
-    addAddressAndRegistration(lines,
-                              {cells.text(SellerPostcode), cells.text(SellerStreet),
-                               cells.text(SellerCity), cells.text(SellerEmail), sellerVatId});
-    lines.add(12, {u"</ram:SellerTradeParty>"});
-    lines.add(12, {u"<ram:BuyerTradeParty>"});
-    lines.add(16, {u"<ram:ID>", cells.text(CustomerNumber), u"</ram:ID>"});
-    lines.add(16, {u"<ram:Name>", buyerName, u"</ram:Name>"});
-    lines.add(16, {u"<ram:DefinedTradeContact>"});
-    lines.add(20, {u"<ram:PersonName>", cells.text(BuyerContactPerson), u"</ram:PersonName>"});
-    lines.add(20, {u"<ram:EmailURIUniversalCommunication>"});
-    lines.add(24, {u"<ram:URIID>", cells.text(BuyerEmail), u"</ram:URIID>"});
-    lines.add(20, {u"</ram:EmailURIUniversalCommunication>"});
-    lines.add(16, {u"</ram:DefinedTradeContact>"});
-    addAddressAndRegistration(lines, {cells.text(BuyerPostcode), cells.text(BuyerStreet),
-                                      cells.text(BuyerCity), cells.text(BuyerEmail),
-                                      cells.text(BuyerVatId)});
-    lines.add(12, {u"</ram:BuyerTradeParty>"});
-    lines.add(8, {u"</ram:ApplicableHeaderTradeAgreement>"});
-    lines.add(8, {u"<ram:ApplicableHeaderTradeDelivery>"});
-    lines.add(12, {u"<ram:ActualDeliverySupplyChainEvent>"});
-    lines.add(16, {u"<ram:OccurrenceDateTime>"});
-    lines.add(20, {u"<udt:DateTimeString format=\"102\">", cells.dateInText(DeliveryDate),
-                   u"</udt:DateTimeString>"});
-    lines.add(16, {u"</ram:OccurrenceDateTime>"});
-    lines.add(12, {u"</ram:ActualDeliverySupplyChainEvent>"});
-    lines.add(8, {u"</ram:ApplicableHeaderTradeDelivery>"});
-    lines.add(8, {u"<ram:ApplicableHeaderTradeSettlement>"});
-    lines.add(12, {u"<ram:InvoiceCurrencyCode>", cells.text(CurrencyCode),
-                   u"</ram:InvoiceCurrencyCode>"});
-    lines.add(12, {u"<ram:SpecifiedTradeSettlementPaymentMeans>"});
-    lines.add(16, {u"<ram:TypeCode>58</ram:TypeCode>"});
-    lines.add(16, {u"<ram:PayeePartyCreditorFinancialAccount>"});
-    lines.add(20, {u"<ram:IBANID>", cells.text(Iban).remove(QLatin1Char(' ')), u"</ram:IBANID>"});
-    lines.add(20, {u"<ram:AccountName>", cells.text(AccountName), u"</ram:AccountName>"});
-    lines.add(16, {u"</ram:PayeePartyCreditorFinancialAccount>"});
-    lines.add(16, {u"<ram:PayeeSpecifiedCreditorFinancialInstitution>"});
-    lines.add(20, {u"<ram:BICID>", cells.text(Bic).remove(QLatin1Char(' ')), u"</ram:BICID>"});
-    lines.add(16, {u"</ram:PayeeSpecifiedCreditorFinancialInstitution>"});
-    lines.add(12, {u"</ram:SpecifiedTradeSettlementPaymentMeans>"});
-    lines.add(12, {u"<ram:ApplicableTradeTax>"});
-    lines.add(16, {u"<ram:CalculatedAmount>", vatAmount, u"</ram:CalculatedAmount>"});
-    lines.add(16, {u"<ram:TypeCode>VAT</ram:TypeCode>"});
-    lines.add(16, {u"<ram:BasisAmount>", netTotal, u"</ram:BasisAmount>"});
-    lines.add(16, {u"<ram:CategoryCode>S</ram:CategoryCode>"});
-    lines.add(16, {u"<ram:RateApplicablePercent>", cells.amount(VatRate),
-                   u"</ram:RateApplicablePercent>"});
-    lines.add(12, {u"</ram:ApplicableTradeTax>"});
-    lines.add(12, {u"<ram:SpecifiedTradePaymentTerms>"});
-    lines.add(16, {u"<ram:DueDateDateTime>"});
-    lines.add(20, {u"<udt:DateTimeString format=\"102\">", cells.dateInText(DueDate),
-                   u"</udt:DateTimeString>"});
-    lines.add(16, {u"</ram:DueDateDateTime>"});
-    lines.add(12, {u"</ram:SpecifiedTradePaymentTerms>"});
-    lines.add(12, {u"<ram:SpecifiedTradeSettlementHeaderMonetarySummation>"});
-    lines.add(16, {u"<ram:LineTotalAmount>", netTotal, u"</ram:LineTotalAmount>"});
-    lines.add(16, {u"<ram:ChargeTotalAmount>0.00</ram:ChargeTotalAmount>"});
-    lines.add(16, {u"<ram:AllowanceTotalAmount>0.00</ram:AllowanceTotalAmount>"});
-    lines.add(16, {u"<ram:TaxBasisTotalAmount>", totalWithoutVat, u"</ram:TaxBasisTotalAmount>"});
-    lines.add(16,
-              {u"<ram:TaxTotalAmount currencyID=\"EUR\">", vatAmount, u"</ram:TaxTotalAmount>"});
-    lines.add(16, {u"<ram:GrandTotalAmount>", totalWithVat, u"</ram:GrandTotalAmount>"});
-    lines.add(16, {u"<ram:TotalPrepaidAmount>0.00</ram:TotalPrepaidAmount>"});
-    lines.add(16, {u"<ram:DuePayableAmount>", totalWithVat, u"</ram:DuePayableAmount>"});
-    lines.add(12, {u"</ram:SpecifiedTradeSettlementHeaderMonetarySummation>"});
-    lines.add(8, {u"</ram:ApplicableHeaderTradeSettlement>"});
-    lines.add(4, {u"</rsm:SupplyChainTradeTransaction>"});
-    lines.add(0, {u"</rsm:CrossIndustryInvoice>"});
-    return lines.text();
+        writer.leaf(u"ram:BuyerReference", cells.text(LeitwegId));
+    writeSeller(writer, cells, sellerName, sellerVatId);
+    writeBuyer(writer, cells);
+    writer.close();
+    writeDelivery(writer, cells);
+    writeSettlement(writer, cells);
+    writer.close();
+    writer.close();
+    return writer.finish();
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "cellmap.h"
 #include "cellreading.h"
-#include "documentlines.h"
 #include "xmltext.h"
 
 #include <excel/cellvalue.h>
@@ -11,7 +10,23 @@
 namespace einvoice
 {
 
+namespace
+{
+
+// Where a line item stands: in the root's SupplyChainTradeTransaction.
+constexpr int LineItemDepth = 2;
+
+} // namespace
+
 QString BuildLineItemsXml(excel::Worksheet *positionsSheet, qint32 block, const QLocale &locale)
+{
+    DocumentWriter writer(LineItemDepth);
+    writeLineItem(writer, positionsSheet, block, locale);
+    return writer.finish();
+}
+
+void writeLineItem(DocumentWriter &writer, excel::Worksheet *positionsSheet, qint32 block,
+                   const QLocale &locale)
 {
     if (!positionsSheet)
         throw excel::Error(QStringLiteral("The sheet %1 is not open").arg(positions::SheetName));
@@ -32,41 +47,39 @@ QString BuildLineItemsXml(excel::Worksheet *positionsSheet, qint32 block, const 
     const QString lineTotal = number(PositionCells::LineTotal, 2);
     const QString rate = number(PositionCells::VatRate, 2);
 
-    DocumentLines lines;
-    lines.add(8, {u"<ram:IncludedSupplyChainTradeLineItem>"});
-    lines.add(12, {u"<ram:AssociatedDocumentLineDocument>"});
-    lines.add(16, {u"<ram:LineID>", lineNumber, u"</ram:LineID>"});
-    lines.add(16, {u"<ram:IncludedNote>"});
-    lines.add(20, {u"<ram:Content>", description, u"</ram:Content>"});
-    lines.add(16, {u"</ram:IncludedNote>"});
-    lines.add(12, {u"</ram:AssociatedDocumentLineDocument>"});
-    lines.add(12, {u"<ram:SpecifiedTradeProduct>"});
-    lines.add(16, {u"<ram:SellerAssignedID>", itemNumber, u"</ram:SellerAssignedID>"});
-    lines.add(16, {u"<ram:Name>", name, u"</ram:Name>"});
-    lines.add(12, {u"</ram:SpecifiedTradeProduct>"});
-    lines.add(12, {u"<ram:SpecifiedLineTradeAgreement>"});
-    lines.add(16, {u"<ram:GrossPriceProductTradePrice>"});
-    lines.add(20, {u"<ram:ChargeAmount>", price, u"</ram:ChargeAmount>"});
-    lines.add(16, {u"</ram:GrossPriceProductTradePrice>"});
-    lines.add(16, {u"<ram:NetPriceProductTradePrice>"});
-    lines.add(20, {u"<ram:ChargeAmount>", price, u"</ram:ChargeAmount>"});
-    lines.add(16, {u"</ram:NetPriceProductTradePrice>"});
-    lines.add(12, {u"</ram:SpecifiedLineTradeAgreement>"});
-    lines.add(12, {u"<ram:SpecifiedLineTradeDelivery>"});
-    lines.add(16, {u"<ram:BilledQuantity unitCode=\"H87\">", quantity, u"</ram:BilledQuantity>"});
-    lines.add(12, {u"</ram:SpecifiedLineTradeDelivery>"});
-    lines.add(12, {u"<ram:SpecifiedLineTradeSettlement>"});
-    lines.add(16, {u"<ram:ApplicableTradeTax>"});
-    lines.add(20, {u"<ram:TypeCode>VAT</ram:TypeCode>"});
-    lines.add(20, {u"<ram:CategoryCode>S</ram:CategoryCode>"});
-    lines.add(20, {u"<ram:RateApplicablePercent>", rate, u"</ram:RateApplicablePercent>"});
-    lines.add(16, {u"</ram:ApplicableTradeTax>"});
-    lines.add(16, {u"<ram:SpecifiedTradeSettlementLineMonetarySummation>"});
-    lines.add(20, {u"<ram:LineTotalAmount>", lineTotal, u"</ram:LineTotalAmount>"});
-    lines.add(16, {u"</ram:SpecifiedTradeSettlementLineMonetarySummation>"});
-    lines.add(12, {u"</ram:SpecifiedLineTradeSettlement>"});
-    lines.add(8, {u"</ram:IncludedSupplyChainTradeLineItem>"});
-    return lines.text();
+    writer.open(u"ram:IncludedSupplyChainTradeLineItem");
+    writer.open(u"ram:AssociatedDocumentLineDocument");
+    writer.leaf(u"ram:LineID", lineNumber);
+    writer.open(u"ram:IncludedNote");
+    writer.leaf(u"ram:Content", description);
+    writer.close();
+    writer.close();
+    writer.open(u"ram:SpecifiedTradeProduct");
+    writer.leaf(u"ram:SellerAssignedID", itemNumber);
+    writer.leaf(u"ram:Name", name);
+    writer.close();
+    writer.open(u"ram:SpecifiedLineTradeAgreement");
+    writer.open(u"ram:GrossPriceProductTradePrice");
+    writer.leaf(u"ram:ChargeAmount", price);
+    writer.close();
+    writer.open(u"ram:NetPriceProductTradePrice");
+    writer.leaf(u"ram:ChargeAmount", price);
+    writer.close();
+    writer.close();
+    writer.open(u"ram:SpecifiedLineTradeDelivery");
+    writer.leaf(u"ram:BilledQuantity", {{u"unitCode", u"H87"}}, quantity);
+    writer.close();
+    writer.open(u"ram:SpecifiedLineTradeSettlement");
+    writer.open(u"ram:ApplicableTradeTax");
+    writer.leaf(u"ram:TypeCode", u"VAT");
+    writer.leaf(u"ram:CategoryCode", u"S");
+    writer.leaf(u"ram:RateApplicablePercent", rate);
+    writer.close();
+    writer.open(u"ram:SpecifiedTradeSettlementLineMonetarySummation");
+    writer.leaf(u"ram:LineTotalAmount", lineTotal);
+    writer.close();
+    writer.close();
+    writer.close();
 }
 
 } // namespace einvoice

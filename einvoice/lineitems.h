@@ -3,6 +3,8 @@
 // One invoice position of the positions sheet as a line item of the Cross
 // Industry Invoice document.
 
+#include "documentwriter.h"
+
 #include <excel/automation.h>
 
 #include <QLocale>
@@ -22,5 +24,11 @@ namespace einvoice
 // Throws excel::Error when the sheet is null, the spreadsheet fails or a
 // cell cannot be read as text.
 QString BuildLineItemsXml(excel::Worksheet *positionsSheet, qint32 block, const QLocale &locale);
+
+// The same element written into the writer at its depth, where the document
+// holds its line items; fails as BuildLineItemsXml, and then has written
+// nothing.
+void writeLineItem(DocumentWriter &writer, excel::Worksheet *positionsSheet, qint32 block,
+                   const QLocale &locale);
 
 } // namespace einvoice
