@@ -36,7 +36,6 @@ const QString CloseQuestion =
                    "Have you already saved your currently opened invoice? So are you sure you "
                    "want to close it?");
 
-// 1000 to 9999, one draw.
 QFont tahoma(int pointSize)
 {
     QFont font(QStringLiteral("Tahoma"));
@@ -297,11 +296,11 @@ void TForm1::InitPositionLines()
     showScanError(m_session.InitPositionLines());
 }
 
-void TForm1::showScanError(const QString &error)
+void TForm1::showScanError(const std::optional<QString> &error)
 {
-    if (!error.isEmpty())
+    if (error)
         showMessage(platform::MessageKind::Error,
-                    QStringLiteral("Error initializing lines: ") + error);
+                    QStringLiteral("Error initializing lines: ") + *error);
 }
 
 void TForm1::btnNewPositionsClick()

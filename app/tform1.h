@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace app
 {
@@ -125,7 +126,7 @@ private:
     bool invoiceWorkbookOpen();
     // What the output flows work with.
     output::OutputServices outputServices();
-    void showScanError(const QString &error);
+    void showScanError(const std::optional<QString> &error);
 
     FormServices m_services;
     session::InvoiceSession m_session;

@@ -11,6 +11,7 @@ namespace session
 namespace
 {
 
+// 1000 to 9999, one draw.
 QString fourDigitNumber(platform::RandomGenerator &random)
 {
     return QString::number(1000 + random.draw(9000));
@@ -66,16 +67,16 @@ QString InvoiceSession::NewCustomerNumber()
     return fourDigitNumber(m_random);
 }
 
-QString InvoiceSession::InitPositionLines()
+std::optional<QString> InvoiceSession::InitPositionLines()
 {
     if (!FWorkbook)
-        return QString();
+        return std::nullopt;
     try {
         positions::scanSumRow(*FWorkbook, QLocale(), FNextPasteRow, FPositions);
     } catch (const excel::Error &e) {
         return e.message();
     }
-    return QString();
+    return std::nullopt;
 }
 
 void InvoiceSession::releaseInOrder(std::shared_ptr<excel::Worksheet> &firstSheet,

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace session
 {
@@ -45,7 +46,7 @@ public:
         QString error;
         // Why the positions sheet could not be scanned; the workbook still
         // counts as open then.
-        QString scanError;
+        std::optional<QString> scanError;
     };
     // Starts the application (visible), opens the workbook, binds the
     // "Invoice" sheet, stamps a new invoice number into E21 and a new
@@ -54,10 +55,10 @@ public:
     // On success WorkbookOpened is set. A failure of the office leaves the
     // references it had filled by then.
     Opening open(const QString &path);
-    // Finds the sum row and the number of position blocks; empty, or why
+    // Finds the sum row and the number of position blocks; nullopt, or why
     // the scan failed (the counters are then as far as it got). Nothing
     // happens without a workbook.
-    QString InitPositionLines();
+    std::optional<QString> InitPositionLines();
     // "<year>-<month>-<1000..9999>" by the clock, and "<1000..9999>".
     QString NewInvoiceNumber();
     QString NewCustomerNumber();
