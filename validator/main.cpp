@@ -15,14 +15,32 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <optional>
+
 namespace
 {
 
-// A program installed beside this one, found when it is needed.
-QString besideThisProgram(const QString &name)
+// The application object, made only when a program is to be started beside
+// this one: QProcess needs it, and making it costs a start that checks an
+// XML file only (the C locale it loads is of no use here).
+class Application
 {
-    return QCoreApplication::applicationDirPath() + u'/' + name;
-}
+public:
+    Application(int &argc, char **argv) : m_argc(argc), m_argv(argv) {}
+
+    // A program installed beside this one.
+    QString besideThisProgram(const QString &name)
+    {
+        if (!m_app)
+            m_app.emplace(m_argc, m_argv);
+        return QCoreApplication::applicationDirPath() + u'/' + name;
+    }
+
+private:
+    int &m_argc;
+    char **m_argv;
+    std::optional<QCoreApplication> m_app;
+};
 
 } // namespace
 
@@ -50,21 +68,22 @@ int main(int argc, char *argv[])
             << base::sizeText(cii::MaxPdfBytes) << ".\n";
         return validator::ExitFailed;
     }
-    const QCoreApplication app(argc, argv);
+    Application app(argc, argv);
     const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
                          qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
                          qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 
     validator::RunServices services{
-        out, err, QLocale::system(), {}, [](const QByteArray &pdf, const QString &file) {
+        out, err, QLocale::system(), {}, [&app](const QByteArray &pdf, const QString &file) {
             return validator::hybridCheckProgram(
-                besideThisProgram(validator::HybridCheckProgramName))(pdf, file);
+                app.besideThisProgram(validator::HybridCheckProgramName))(pdf, file);
         }};
     if (display) {
-        services.showFatal = [&err](const QString &file, const validator::Validation *validation,
-                                    const validator::NotValidated *failure) {
+        services.showFatal = [&err, &app](const QString &file,
+                                          const validator::Validation *validation,
+                                          const validator::NotValidated *failure) {
             QString reason;
-            if (!validator::showFindings(besideThisProgram(validator::FindingsProgramName),
+            if (!validator::showFindings(app.besideThisProgram(validator::FindingsProgramName),
                                          validator::findingsView(file, validation, failure),
                                          &reason))
                 err << "quillmark-validate: the findings window cannot be shown: "

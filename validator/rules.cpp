@@ -2356,11 +2356,14 @@ struct Entry {
     const Rule *row = nullptr;
 };
 
-// Every rule once, in the order they are applied, our own last.
+// Every rule once, in the order they are applied, our own last. Made on
+// first use and never destroyed, as the other tables here: a run that ends
+// need not take them apart.
 const QList<Entry> &registry()
 {
-    static const QList<Entry> entries = [] {
+    static const QList<Entry> &entries = *new QList<Entry>([] {
         QList<Entry> list;
+        list.reserve(1200);
         const auto checked = [&list](const QString &id, Severity severity, RuleSet set,
                                      Check check) {
             list.append({{id, severity, set}, std::move(check)});
@@ -2373,9 +2376,8 @@ const QList<Entry> &registry()
         rules(DecimalsRules);
         for (const VatCategory &category : VatCategories) {
             for (int number = 1; number <= 10; ++number)
-                checked(QStringLiteral("%1-%2")
-                            .arg(QLatin1String(category.prefix))
-                            .arg(number, 2, 10, QLatin1Char('0')),
+                checked(QLatin1String(category.prefix) + u'-' + QChar(u'0' + number / 10) +
+                            QChar(u'0' + number % 10),
                         Fatal, En16931, [&category, number](Checker &c, const KnownRule &rule) {
                             c.checkCategory(category, number, rule);
                         });
@@ -2403,7 +2405,7 @@ const QList<Entry> &registry()
         std::stable_partition(list.begin(), list.end(),
                               [](const Entry &entry) { return entry.rule.set != Own; });
         return list;
-    }();
+    }());
     return entries;
 }
 
@@ -2411,20 +2413,21 @@ const QList<Entry> &registry()
 // the contexts in the order the registry first names them.
 const std::vector<std::vector<qsizetype>> &rowsByContext()
 {
-    static const std::vector<std::vector<qsizetype>> groups = [] {
-        std::vector<std::vector<qsizetype>> list;
-        std::unordered_map<std::string_view, std::size_t> groupOf;
-        const QList<Entry> &entries = registry();
-        for (qsizetype e = 0; e < entries.size(); ++e) {
-            if (!entries[e].row)
-                continue;
-            const auto [at, added] = groupOf.emplace(entries[e].row->context, list.size());
-            if (added)
-                list.emplace_back();
-            list[at->second].push_back(e);
-        }
-        return list;
-    }();
+    static const std::vector<std::vector<qsizetype>> &groups =
+        *new std::vector<std::vector<qsizetype>>([] {
+            std::vector<std::vector<qsizetype>> list;
+            std::unordered_map<std::string_view, std::size_t> groupOf;
+            const QList<Entry> &entries = registry();
+            for (qsizetype e = 0; e < entries.size(); ++e) {
+                if (!entries[e].row)
+                    continue;
+                const auto [at, added] = groupOf.emplace(entries[e].row->context, list.size());
+                if (added)
+                    list.emplace_back();
+                list[at->second].push_back(e);
+            }
+            return list;
+        }());
     return groups;
 }
 
@@ -2467,12 +2470,12 @@ void checkRules(const CiiXml &x, bool xrechnung, QList<Finding> &findings)
 
 const QList<KnownRule> &knownRules()
 {
-    static const QList<KnownRule> rules = [] {
+    static const QList<KnownRule> &rules = *new QList<KnownRule>([] {
         QList<KnownRule> list;
         for (const Entry &entry : registry())
             list.append(entry.rule);
         return list;
-    }();
+    }());
     return rules;
 }
 

@@ -77,7 +77,8 @@ inline bool compared(std::size_t value, Compare compare, std::size_t number)
 // into the tables' string literals.
 std::unordered_map<std::string_view, int> &localNames()
 {
-    static std::unordered_map<std::string_view, int> names;
+    static std::unordered_map<std::string_view, int> &names =
+        *new std::unordered_map<std::string_view, int>;
     return names;
 }
 
@@ -897,7 +898,8 @@ Program::Program(std::span<const SyntaxContext> contexts, std::span<const Syntax
 
 const Program &Program::instance()
 {
-    static const Program program(SyntaxContexts, SyntaxRules);
+    // Never destroyed: a run that ends need not take it apart.
+    static const Program &program = *new Program(SyntaxContexts, SyntaxRules);
     return program;
 }
 
