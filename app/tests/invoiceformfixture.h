@@ -3,6 +3,7 @@
 #include "formfixture.h"
 
 #include <platform/installation.h>
+#include <tests/support/smallinvoice.h>
 
 #include <QDir>
 
@@ -30,16 +31,9 @@ protected:
 
     app::TForm1 &startWithInvoice(const QString &invoiceNumber, const QString &leitwegId)
     {
-        using excel::Variant;
-        workbook = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
-        invoice = workbook->addSheet(QStringLiteral("Invoice"));
-        invoice->setCell(QStringLiteral("E21"), Variant::text(invoiceNumber));
-        invoice->setCell(QStringLiteral("E24"), Variant::text(leitwegId));
-        invoice->setCell(QStringLiteral("J9"), Variant::text(QStringLiteral("Lindenberg")));
-        invoice->setCell(QStringLiteral("L36"), Variant::real(100));
-        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
-        positions->setCell(QStringLiteral("A5"), Variant::real(1));
-        positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
+        workbook = testsupport::addSmallInvoice(automation, QStringLiteral("/Rechnung.xlsx"),
+                                                invoiceNumber, leitwegId);
+        invoice = workbook->sheet(QStringLiteral("Invoice"));
         app::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
         app = std::dynamic_pointer_cast<testsupport::FakeApplication>(window.Session().FExcelApp);
         return window;
