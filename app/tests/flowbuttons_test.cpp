@@ -24,7 +24,7 @@ protected:
         InvoiceFormFixture::SetUp();
         const QString attachDir = dir.filePath(QStringLiteral("stitchwell"));
         testsupport::writeBytes(attachDir + QStringLiteral("/PDFStitchwell.exe"), "#!/bin/sh\n");
-        setString(platform::AttachToolKey, platform::AttachToolValue, attachDir);
+        setMachineString(platform::AttachToolKey, platform::AttachToolValue, attachDir);
         validator =
             testsupport::installStandInValidator(files, dir.filePath(QStringLiteral("validator")));
     }
@@ -54,8 +54,8 @@ protected:
 TEST_F(FlowButtons, withoutAWorkbookOnlyTheGuardSpeaks)
 {
     // Without an install folder or an attach tool, a flow would speak too.
-    setString(platform::InstallKey, platform::InstallPathValue, QString());
-    setString(platform::AttachToolKey, platform::AttachToolValue, QString());
+    setMachineString(platform::InstallKey, platform::InstallPathValue, QString());
+    setMachineString(platform::AttachToolKey, platform::AttachToolValue, QString());
     const struct {
         const char *name;
         QPushButton *app::TForm1::*button;

@@ -6,50 +6,26 @@
 #include <output/xrechnungflow.h>
 #include <output/zugferdflow.h>
 
-#include <platform/installation.h>
-#include <platform/registry.h>
 #include <session/invoicesession.h>
-#include <tests/support/fakeexcel.h>
-#include <tests/support/fixedclock.h>
-#include <tests/support/recordingdesktop.h>
 #include <tests/support/smallinvoice.h>
 #include <tests/support/standinvalidator.h>
 #include <tests/support/testfiles.h>
+#include <tests/support/toolfixture.h>
 
 #include <QDir>
-#include <QLocale>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 
-// An install folder with its e-invoice folder, registered in the registry
-// files of a temporary folder; a session that a test binds to a small
-// invoice of the in-memory spreadsheet; recording dialogs and desktop, and
-// the status lines and printed files the flows report.
-class FlowFixture : public testing::Test
+// An install folder with its e-invoice folder registered; a session that a
+// test binds to a small invoice of the in-memory spreadsheet; the status
+// lines and printed files the flows report.
+class FlowFixture : public testsupport::ToolFixture
 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        files = {dir.filePath(QStringLiteral("machine.reg")),
-                 dir.filePath(QStringLiteral("user.reg"))};
-        installDir = dir.filePath(QStringLiteral("install"));
-        ASSERT_TRUE(QDir().mkpath(installDir + QStringLiteral("/einvoices")));
-        setMachineString(platform::InstallKey, platform::InstallPathValue, installDir);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
-    // A text value in the machine-wide registry.
-    void setMachineString(const QString &key, const QString &name, const QString &text)
-    {
-        platform::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(platform::RootKey::LocalMachine, key, true));
-        registry.writeString(name, text);
+        ToolFixture::SetUp();
+        installDir = install();
     }
 
     // Binds the session to a new small invoice in a new application, as
@@ -60,7 +36,6 @@ public:
     {
         const QString path = QStringLiteral("/Rechnung-%1.xlsx").arg(++m_workbooks);
         workbook = testsupport::addSmallInvoice(automation, path, invoiceNumber, leitwegId);
-        invoice = workbook->sheet(QStringLiteral("Invoice"));
         application = automation.addApplication();
         application->setPrinterName(FormerPrinter);
         session.FExcelApp = application;
@@ -95,27 +70,11 @@ public:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const testsupport::ShownMessage &message : dialogs.shown)
-            texts.append(message.text);
-        return texts;
-    }
-
     static inline const QString FormerPrinter = QStringLiteral("Office Printer on OFFICE");
 
-    QTemporaryDir dir;
-    platform::RegistryFiles files;
     QString installDir;
-    testsupport::FakeAutomation automation;
-    testsupport::RecordingDialogs dialogs;
-    testsupport::RecordingDesktop desktop;
-    testsupport::FixedClock clock;
-    testsupport::ScriptedRandom random;
     session::InvoiceSession session{automation, clock, random};
     std::shared_ptr<testsupport::FakeWorkbook> workbook;
-    std::shared_ptr<testsupport::FakeWorksheet> invoice;
     std::shared_ptr<testsupport::FakeApplication> application;
     QStringList statusLines;
     // Each file the ZUGFeRD flow reported printed, with the number of
