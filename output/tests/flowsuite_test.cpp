@@ -89,7 +89,7 @@ TYPED_TEST(FlowSuite, writesTheFileNamedAfterTheInvoiceNumberAndHandsItOn)
 {
     const struct {
         const char *name;
-        QString installPath; // appended to the install folder
+        QString installSuffix; // after the install folder in the registry
         QString invoiceNumber;
         QString named;
     } cases[] = {
@@ -115,7 +115,7 @@ TYPED_TEST(FlowSuite, writesTheFileNamedAfterTheInvoiceNumberAndHandsItOn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         this->setMachineString(platform::InstallKey, platform::InstallPathValue,
-                               this->installDir + c.installPath);
+                               this->installDir + c.installSuffix);
         this->openInvoice(c.invoiceNumber);
 
         this->run();
@@ -171,6 +171,8 @@ TYPED_TEST(FlowSuite, anEmptyInvoiceNumberNamesItsFileOrIsRefusedAsTheFlowSays)
         } else {
             this->expectWrittenAndHandedOn(this->fileFor(QString()));
             EXPECT_EQ(this->dialogs.shown.size(), 1);
+            EXPECT_EQ(this->eInvoices(),
+                      QStringList({TypeParam::FilePrefix + QStringLiteral(".xml")}));
             QFile::remove(this->fileFor(QString()));
         }
     }

@@ -234,6 +234,8 @@ TYPED_TEST_P(PositionBlockSuite, thePositionsSheetEndsProtectedAndTheInvoiceKeep
             this->sheet->protect(QString());
         if (c.invoiceProtected)
             this->invoice->protect(QString());
+        ASSERT_EQ(this->sheet->protectContents(), c.positionsProtected);
+        ASSERT_EQ(this->invoice->protectContents(), c.invoiceProtected);
 
         this->click();
         this->click();
