@@ -3,34 +3,19 @@
 #include <app/tform1.h>
 
 #include <tests/support/countingclipboard.h>
-#include <tests/support/fakeexcel.h>
-#include <tests/support/fixedclock.h>
-#include <tests/support/recordingdesktop.h>
-
-#include <gtest/gtest.h>
-
-#include <QLocale>
-#include <QTemporaryDir>
+#include <tests/support/toolfixture.h>
 
 #include <memory>
 
 // A main window over in-memory doubles and registry files in a temporary
 // folder. Each test may make several windows in turn, as starts of the tool.
-class FormFixture : public testing::Test
+class FormFixture : public testsupport::ToolFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        files = {dir.filePath(QStringLiteral("machine.reg")),
-                 dir.filePath(QStringLiteral("user.reg"))};
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-
     void TearDown() override
     {
         form.reset();
-        QLocale::setDefault(QLocale::c());
+        ToolFixture::TearDown();
     }
 
     app::TForm1 &start()
@@ -54,13 +39,6 @@ protected:
         return window;
     }
 
-    QTemporaryDir dir;
-    platform::RegistryFiles files;
-    testsupport::FakeAutomation automation;
-    testsupport::RecordingDialogs dialogs;
-    testsupport::RecordingDesktop desktop;
-    testsupport::FixedClock clock;
-    testsupport::ScriptedRandom random;
     testsupport::CountingClipboard clipboard;
     std::unique_ptr<app::TForm1> form;
 };

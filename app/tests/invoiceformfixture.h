@@ -2,9 +2,7 @@
 
 #include "formfixture.h"
 
-#include <platform/installation.h>
-
-#include <QDir>
+#include <tests/support/smallinvoice.h>
 
 // A main window bound to a small invoice of the in-memory spreadsheet (one
 // position block), with an install folder and its e-invoice folder
@@ -15,46 +13,19 @@ protected:
     void SetUp() override
     {
         FormFixture::SetUp();
-        installDir = dir.filePath(QStringLiteral("install"));
-        QDir().mkpath(installDir + QStringLiteral("/einvoices"));
-        setString(platform::InstallKey, platform::InstallPathValue, installDir);
-    }
-
-    // A text value in the machine-wide registry.
-    void setString(const QString &key, const QString &name, const QString &text)
-    {
-        platform::Registry registry(files);
-        ASSERT_TRUE(registry.openKey(platform::RootKey::LocalMachine, key, true));
-        registry.writeString(name, text);
+        installDir = install();
     }
 
     app::TForm1 &startWithInvoice(const QString &invoiceNumber, const QString &leitwegId)
     {
-        using excel::Variant;
-        workbook = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
-        invoice = workbook->addSheet(QStringLiteral("Invoice"));
-        invoice->setCell(QStringLiteral("E21"), Variant::text(invoiceNumber));
-        invoice->setCell(QStringLiteral("E24"), Variant::text(leitwegId));
-        invoice->setCell(QStringLiteral("J9"), Variant::text(QStringLiteral("Lindenberg")));
-        invoice->setCell(QStringLiteral("L36"), Variant::real(100));
-        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
-        positions->setCell(QStringLiteral("A5"), Variant::real(1));
-        positions->setCell(QStringLiteral("E5"), Variant::text(QStringLiteral("Spannpratze")));
+        workbook = testsupport::addSmallInvoice(automation, QStringLiteral("/Rechnung.xlsx"),
+                                                invoiceNumber, leitwegId);
         app::TForm1 &window = startWith(QStringLiteral("/Rechnung.xlsx"));
         app = std::dynamic_pointer_cast<testsupport::FakeApplication>(window.Session().FExcelApp);
         return window;
     }
 
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const auto &message : dialogs.shown)
-            texts.append(message.text);
-        return texts;
-    }
-
     QString installDir;
     std::shared_ptr<testsupport::FakeWorkbook> workbook;
-    std::shared_ptr<testsupport::FakeWorksheet> invoice;
     std::shared_ptr<testsupport::FakeApplication> app;
 };

@@ -134,4 +134,22 @@ TEST_F(Installation, anUnreadableMachineFileIsReportedAndLeftAlone)
     EXPECT_EQ(shelltest::readBytes(files.localMachine), broken);
 }
 
+// The numbers a cell of the workbook can hold, with the flows' answers, are
+// the table of output/tests/flowsuite_test.cpp; a cell's text has lost the
+// control characters XML forbids before it gets here, so the rule for each
+// of them is held here.
+TEST(InvoiceNumberFileName, everyCharacterBelowTheBlankIsRefusedAsAControlCharacter)
+{
+    const QString control = QStringLiteral("The invoice number in E21 holds a control character "
+                                           "and cannot be used in a file name. Abort now!");
+    for (char16_t c = 0; c < 0x20; ++c) {
+        EXPECT_EQ(platform::invoiceNumberFileNameRefusal(u'1' + QString(QChar(c)) + u'2'), control)
+            << int(c);
+    }
+    for (const char16_t c : {u' ', u'\x7f'})
+        EXPECT_EQ(platform::invoiceNumberFileNameRefusal(u'1' + QString(QChar(c)) + u'2'),
+                  QString())
+            << int(c);
+}
+
 } // namespace

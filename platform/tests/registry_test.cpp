@@ -2,15 +2,15 @@
 
 #include "filehelpers.h"
 
+#include <tests/support/filefaults.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <limits>
-#include <sys/resource.h>
 
 using platform::Registry;
 using platform::RegistryError;
@@ -502,32 +502,6 @@ TEST_F(RegistryFile, aValueNameWithALineBreakIsRefused)
 
 // --- failed writes -----------------------------------------------------------
 
-// Limits the size of files this process may write while it lives, so that
-// writing fails for any user, the superuser included.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
 TEST_F(RegistryFile, aFailedWriteThrowsAndKeepsTheOldFile)
 {
     Registry registry(m_files);
@@ -539,7 +513,7 @@ TEST_F(RegistryFile, aFailedWriteThrowsAndKeepsTheOldFile)
         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     {
-        FileSizeLimit limit(16);
+        testsupport::FileSizeLimit limit(16);
         ASSERT_TRUE(limit.active());
         try {
             registry.writeString(QStringLiteral("Keep"), QStringLiteral("new"));
@@ -575,6 +549,7 @@ TEST_F(RegistryFile, anUnwritableFolderMakesWritesThrowAndKeepsTheOldFile)
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     } restore{folder};
+    const testsupport::PermissionBitsObeyed obeyed;
     {
         QFile probe(folder + QStringLiteral("/probe"));
         if (probe.open(QIODevice::WriteOnly)) {

@@ -1,10 +1,11 @@
-#include <positions/positionblock.h>
-#include <positions/positions.h>
+// Adding a position block on the in-memory double: the suite every backend
+// passes (positionblocksuite.h), and what only the double shows - the calls
+// in their order, failures injected at any of them, any print area and row
+// heights, and state the seam does not hand out.
 
-#include <tests/support/countingclipboard.h>
+#include "positionblocksuite.h"
+
 #include <tests/support/fakeexcel.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -37,9 +38,98 @@ Variant text(const char *t)
     return Variant::text(QString::fromUtf8(t));
 }
 
-// The empty invoice template in memory: block 1 in rows 2 to 7 with its own
-// formats, column widths and row heights, the sum row in row 8, the print
-// area of rows 1 to 50, and L36 of "Invoice" pointing at the sum.
+// The empty invoice template in memory as the workbook file path: block 1
+// in rows 2 to 7 with its own formats, column widths and row heights, the
+// sum row in row 8, the print area of rows 1 to 50, and L36 of "Invoice"
+// pointing at the sum.
+std::shared_ptr<testsupport::FakeWorkbook> addEmptyTemplate(testsupport::FakeAutomation &automation,
+                                                            const QString &path)
+{
+    auto file = automation.addWorkbook(path);
+    auto invoice = file->addSheet(QStringLiteral("Invoice"));
+    invoice->setCell(QStringLiteral("L36"), formatted(text("=MoreInvoicePositions!K8"), "amount",
+                                                      "=MoreInvoicePositions!K8"));
+    auto sheet = file->addSheet(Positions);
+    sheet->setCell(QStringLiteral("A1"), formatted(text("Positionsaufstellung"), "title"));
+    const char *headings[] = {"Pos.", "Menge", "Einheit", "Art.-Nr.",    "Bezeichnung", "",
+                              "",     "",      "",        "Einzelpreis", "Gesamt",      "USt %"};
+    for (int column = 1; column <= 12; ++column) {
+        if (*headings[column - 1])
+            sheet->setCell(4, column, formatted(text(headings[column - 1]), "heading"));
+        sheet->setCell(7, column, formatted(Variant(), "end"));
+        sheet->setColumnWidth(column, 4.0 + column);
+    }
+    sheet->setCell(QStringLiteral("A5"), formatted(Variant::real(1), "number"));
+    sheet->setCell(QStringLiteral("E5"), formatted(Variant(), "item"));
+    sheet->setCell(QStringLiteral("J5"), formatted(Variant(), "amount"));
+    sheet->setCell(QStringLiteral("K5"), formatted(text("=B5*J5"), "amount", "=B5*J5"));
+    sheet->setCell(QStringLiteral("L5"), formatted(Variant::real(19), "rate"));
+    sheet->setCell(QStringLiteral("E6"), formatted(Variant(), "note"));
+    sheet->setCell(QStringLiteral("J8"), formatted(text("Summe:"), "label"));
+    sheet->setCell(QStringLiteral("K8"), formatted(text("=SUM(K2:K7)"), "sum", "=SUM(K2:K7)"));
+    sheet->setCell(QStringLiteral("L8"), formatted(text("EUR"), "label"));
+    sheet->setPrintArea(QStringLiteral("$A$1:$L$50"));
+    return file;
+}
+
+// The template as the position-block suite takes it: a fresh copy in a new
+// double for each case, read back from the double's state.
+class FakeTemplate
+{
+public:
+    static constexpr bool PasteShiftsReferences = false;
+
+    std::shared_ptr<excel::Workbook> openTemplate()
+    {
+        const QString path = QStringLiteral("/Rechnung-%1.xlsx").arg(++m_copies);
+        addEmptyTemplate(m_automation, path);
+        m_application = m_automation.addApplication();
+        return m_application->workbooksOpen(path);
+    }
+
+    excel::Application &application() { return *m_application; }
+
+    positionstest::StoredSheet stored(excel::Workbook &workbook, const QString &sheetName)
+    {
+        const auto sheet = dynamic_cast<testsupport::FakeWorkbook &>(workbook).sheet(sheetName);
+        positionstest::StoredSheet stored;
+        for (const auto &[at, cell] : sheet->usedCells()) {
+            const auto &[row, column] = at;
+            const QString value = cell.value.type() == Variant::Type::Text ? cell.value.textValue()
+                                  : cell.value.isEmpty()                   ? QString()
+                                                         : QString::number(cell.value.realValue());
+            QString formula = cell.formula;
+            if (formula.startsWith(u'='))
+                formula.remove(0, 1);
+            stored.cells[testsupport::formatA1({row, column, row, column})] = {cell.format, formula,
+                                                                               value};
+        }
+        stored.defaultRowHeight = testsupport::kDefaultRowHeight;
+        for (int row = 1; row <= 128; ++row)
+            stored.rowHeights[row] = sheet->rowHeightAt(row);
+        for (int column = 1; column <= 64; ++column)
+            stored.columnWidths[column] = sheet->columnWidth(column);
+        stored.manualBreaks = sheet->hPageBreaks();
+        return stored;
+    }
+
+private:
+    testsupport::FakeAutomation m_automation;
+    std::shared_ptr<testsupport::FakeApplication> m_application;
+    int m_copies = 0;
+};
+
+} // namespace
+
+namespace positionstest
+{
+INSTANTIATE_TYPED_TEST_SUITE_P(Double, PositionBlockSuite, FakeTemplate);
+} // namespace positionstest
+
+namespace
+{
+
+// The template in a double that logs every call, the clipboard's among them.
 class AddingABlock : public testing::Test
 {
 protected:
@@ -50,31 +140,9 @@ protected:
         clipboard = testsupport::CountingClipboard();
         nextPasteRow = 8;
         blocks = 1;
-        auto file = automation.addWorkbook(QStringLiteral("/Rechnung.xlsx"));
-        invoice = file->addSheet(QStringLiteral("Invoice"));
-        invoice->setCell(QStringLiteral("L36"), formatted(text("=MoreInvoicePositions!K8"),
-                                                          "amount", "=MoreInvoicePositions!K8"));
-        sheet = file->addSheet(Positions);
-        sheet->setCell(QStringLiteral("A1"), formatted(text("Positionsaufstellung"), "title"));
-        const char *headings[] = {"Pos.", "Menge", "Einheit",     "Art.-Nr.", "Bezeichnung", "", "",
-                                  "",     "",      "Einzelpreis", "Gesamt",   "USt %"};
-        for (int column = 1; column <= 12; ++column) {
-            if (*headings[column - 1])
-                sheet->setCell(4, column, formatted(text(headings[column - 1]), "heading"));
-            sheet->setCell(7, column, formatted(Variant(), "end"));
-            sheet->setColumnWidth(column, 4.0 + column);
-        }
-        sheet->setCell(QStringLiteral("A5"), formatted(Variant::real(1), "number"));
-        sheet->setCell(QStringLiteral("E5"), formatted(Variant(), "item"));
-        sheet->setCell(QStringLiteral("J5"), formatted(Variant(), "amount"));
-        sheet->setCell(QStringLiteral("K5"), formatted(text("=B5*J5"), "amount", "=B5*J5"));
-        sheet->setCell(QStringLiteral("L5"), formatted(Variant::real(19), "rate"));
-        sheet->setCell(QStringLiteral("E6"), formatted(Variant(), "note"));
-        sheet->setCell(QStringLiteral("J8"), formatted(text("Summe:"), "label"));
-        sheet->setCell(QStringLiteral("K8"), formatted(text("=SUM(K2:K7)"), "sum", "=SUM(K2:K7)"));
-        sheet->setCell(QStringLiteral("L8"), formatted(text("EUR"), "label"));
-        sheet->setPrintArea(QStringLiteral("$A$1:$L$50"));
-
+        auto file = addEmptyTemplate(automation, QStringLiteral("/Rechnung.xlsx"));
+        invoice = file->sheet(QStringLiteral("Invoice"));
+        sheet = file->sheet(Positions);
         application = automation.addApplication();
         workbook = application->workbooksOpen(QStringLiteral("/Rechnung.xlsx"));
         clipboard.log = &automation;
@@ -209,74 +277,18 @@ TEST_F(AddingABlock, theFirstClickMakesItsCallsInTheOrderOfItsSteps)
     EXPECT_EQ(lines(automation.calls()), lines(expected));
 }
 
-TEST_F(AddingABlock, theNewBlockIsBlockOneWithItsNumberAndTheSumRowFollows)
+// What the seam does not hand out: the formulas go in language-independent
+// (Calc's own tests show it through an office speaking German), the total
+// cell keeps its format, and nothing is left copied.
+TEST_F(AddingABlock, leavesNoLocalFormulaNoCopyModeAndTheTotalCellsFormat)
 {
-    // Rows of different heights, so that each one must land where it belongs.
-    for (int row = 2; row <= 7; ++row)
-        sheet->setRowHeightAt(row, 10.0 + 2.5 * row);
-    sheet->setCell(QStringLiteral("E5"), formatted(text("Spannpratze"), "item"));
-
     click();
 
-    EXPECT_EQ(nextPasteRow, 14);
-    EXPECT_EQ(blocks, 2);
-    for (int k = 0; k < 6; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(sheet->rowHeightAt(8 + k), sheet->rowHeightAt(2 + k));
-        for (int column = 1; column <= 12; ++column) {
-            SCOPED_TRACE(column);
-            FakeCell model = sheet->cell(2 + k, column);
-            if (k == 3 && column == 1)
-                model.value = Variant::real(2);
-            EXPECT_EQ(sheet->cell(8 + k, column), model);
-        }
-    }
-    for (int column = 1; column <= 12; ++column)
-        EXPECT_EQ(sheet->columnWidth(column), 4.0 + column);
-
-    const QString sumFormat = sheet->cell(QStringLiteral("K5")).format;
-    EXPECT_EQ(sheet->cell(QStringLiteral("J14")), formatted(text("Summe: "), "amount"));
-    EXPECT_EQ(sheet->cell(QStringLiteral("K14")).formula, QStringLiteral("=SUM(K2:K13)"));
-    EXPECT_FALSE(sheet->cell(QStringLiteral("K14")).localFormula);
-    EXPECT_EQ(sheet->cell(QStringLiteral("K14")).format, sumFormat);
-    EXPECT_EQ(sheet->cell(QStringLiteral("L14")), formatted(text("EUR"), "amount"));
-    EXPECT_EQ(invoice->cell(QStringLiteral("L36")).formula,
-              QStringLiteral("=MoreInvoicePositions!K14"));
+    for (const auto &[at, cell] : sheet->usedCells())
+        EXPECT_FALSE(cell.localFormula) << at.first << ", " << at.second;
+    EXPECT_FALSE(invoice->cell(QStringLiteral("L36")).localFormula);
     EXPECT_EQ(invoice->cell(QStringLiteral("L36")).format, QStringLiteral("amount"));
-
     EXPECT_FALSE(application->isCutCopyMode());
-    EXPECT_TRUE(sheet->isContentsProtected());
-    EXPECT_EQ(sheet->protectionPassword(), QString());
-    EXPECT_EQ(clipboard.emptied, 1);
-    EXPECT_EQ(clipboard.waits, QList<int>({300}));
-    EXPECT_TRUE(sheet->hPageBreaks().isEmpty());
-}
-
-TEST_F(AddingABlock, threeClicksGiveFourBlocksAndTheSumInRow26)
-{
-    click();
-    click();
-    click();
-
-    EXPECT_EQ(nextPasteRow, 26);
-    EXPECT_EQ(blocks, 4);
-    EXPECT_EQ(sheet->cell(QStringLiteral("A11")).value, Variant::real(2));
-    EXPECT_EQ(sheet->cell(QStringLiteral("A17")).value, Variant::real(3));
-    EXPECT_EQ(sheet->cell(QStringLiteral("A23")).value, Variant::real(4));
-    for (const char *oldSum : {"J8", "K8", "L8", "J14", "K14", "L14", "J20", "K20", "L20"})
-        EXPECT_TRUE(sheet->cell(QLatin1String(oldSum)).value.isEmpty()) << oldSum;
-    EXPECT_EQ(sheet->cell(QStringLiteral("J26")).value, text("Summe: "));
-    EXPECT_EQ(sheet->cell(QStringLiteral("K26")).formula, QStringLiteral("=SUM(K2:K25)"));
-    EXPECT_EQ(sheet->cell(QStringLiteral("L26")).value, text("EUR"));
-    EXPECT_EQ(invoice->cell(QStringLiteral("L36")).formula,
-              QStringLiteral("=MoreInvoicePositions!K26"));
-    EXPECT_EQ(clipboard.waits, QList<int>({300, 300, 300}));
-
-    // The scan of a reopened workbook finds the same counters.
-    qint32 next = 8, count = 1;
-    positions::scanSumRow(*workbook, QLocale::c(), next, count);
-    EXPECT_EQ(next, 26);
-    EXPECT_EQ(count, 4);
 }
 
 TEST_F(AddingABlock, aPageBreakGoesAboveTheBlockWhenThePageHasNoRoomLeft)
@@ -340,7 +352,7 @@ TEST_F(AddingABlock, aPageBreakGoesAboveTheBlockWhenThePageHasNoRoomLeft)
     }
 }
 
-TEST_F(AddingABlock, thePositionsSheetEndsProtectedAndTheInvoiceKeepsItsState)
+TEST_F(AddingABlock, unprotectsOnlyTheSheetsThatAreProtected)
 {
     struct Case {
         bool positionsProtected;
@@ -356,11 +368,6 @@ TEST_F(AddingABlock, thePositionsSheetEndsProtectedAndTheInvoiceKeepsItsState)
 
         EXPECT_EQ(clickError(), QString());
 
-        EXPECT_TRUE(sheet->isContentsProtected());
-        EXPECT_EQ(sheet->protectionPassword(), QString());
-        EXPECT_EQ(invoice->isContentsProtected(), c.invoiceProtected);
-        EXPECT_EQ(invoice->cell(QStringLiteral("L36")).formula,
-                  QStringLiteral("=MoreInvoicePositions!K14"));
         const QStringList calls = automation.calls();
         EXPECT_EQ(calls.contains(QStringLiteral("Worksheet.unprotect(Invoice, )")),
                   c.invoiceProtected);

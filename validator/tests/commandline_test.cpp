@@ -10,6 +10,8 @@
 #include <validator/report.h>
 #include <validator/validation.h>
 
+#include <tests/support/filefaults.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <memory>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -400,31 +399,6 @@ TEST(MakersForm, aVisibleRunShowsOnlyFatalFindingsAndUnreadableFiles)
     EXPECT_FALSE(QFile::exists(validator::reportFileName(missing)));
 }
 
-// While it lives, no file of this process may grow beyond limit bytes: a
-// write past it fails with EFBIG, as on a full disk, instead of raising
-// SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit) : m_handler(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        const rlimit lowered{limit, m_old.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int);
-};
-
 // The report used to be left out with exit 0, so that a caller took a
 // missing report for a valid invoice.
 TEST(MakersForm, aReportThatCannotBeWrittenEndsWithTwoAndTheReason)
@@ -442,7 +416,8 @@ TEST(MakersForm, aReportThatCannotBeWrittenEndsWithTwoAndTheReason)
          },
          "Is a directory"},
         {"a disk that takes no more than 100 bytes",
-         [](const QString &) { return std::make_shared<FileSizeLimit>(100); }, "too large"},
+         [](const QString &) { return std::make_shared<testsupport::FileSizeLimit>(100); },
+         "too large"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "storedsheet.h"
+#include "xlsxsheet.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -56,18 +56,6 @@ QStringList sharedTexts(const QString &xlsxPath)
 }
 
 } // namespace
-
-StoredCell StoredSheet::cell(const QString &address) const
-{
-    const auto it = cells.find(address);
-    return it != cells.end() ? it->second : StoredCell();
-}
-
-double StoredSheet::rowHeight(int row) const
-{
-    const auto it = rowHeights.find(row);
-    return it != rowHeights.end() ? it->second : defaultRowHeight;
-}
 
 StoredSheet readStoredSheet(const QString &xlsxPath, const QString &sheetName)
 {
