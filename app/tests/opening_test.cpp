@@ -1,5 +1,7 @@
 #include "formfixture.h"
 
+#include <tests/support/invoicetemplate.h>
+
 #include <platform/installation.h>
 
 #include <QDir>
@@ -27,16 +29,9 @@ protected:
         registry.writeString(platform::InstallPathValue, path);
     }
 
-    // A template as the installed one: both sheets, E24 and the sum row.
     std::shared_ptr<testsupport::FakeWorkbook> addTemplate(const QString &path)
     {
-        auto workbook = automation.addWorkbook(path);
-        auto invoice = workbook->addSheet(QStringLiteral("Invoice"));
-        invoice->setCell(QStringLiteral("E24"), Variant::text(QStringLiteral("k.A.")));
-        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
-        positions->setCell(QStringLiteral("A1"), Variant::text(QStringLiteral("Pos.")));
-        positions->setCell(QStringLiteral("J8"), Variant::text(QStringLiteral("Summe:")));
-        return workbook;
+        return testsupport::addInvoiceTemplate(automation, path);
     }
 
     void click(app::TForm1 &window) { window.ButtonOpenExcel->click(); }

@@ -2,6 +2,7 @@
 
 #include <tests/support/fakeexcel.h>
 #include <tests/support/fixedclock.h>
+#include <tests/support/invoicetemplate.h>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,9 @@ protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
-    // A template as the installed one: both sheets, E24 and the sum row.
     std::shared_ptr<testsupport::FakeWorkbook> addTemplate(const QString &path)
     {
-        auto workbook = automation.addWorkbook(path);
-        auto invoice = workbook->addSheet(QStringLiteral("Invoice"));
-        invoice->setCell(QStringLiteral("E24"), Variant::text(QStringLiteral("k.A.")));
-        auto positions = workbook->addSheet(QStringLiteral("MoreInvoicePositions"));
-        positions->setCell(QStringLiteral("A1"), Variant::text(QStringLiteral("Pos.")));
-        positions->setCell(QStringLiteral("J8"), Variant::text(QStringLiteral("Summe:")));
-        return workbook;
+        return testsupport::addInvoiceTemplate(automation, path);
     }
 
     // The session as opening a template leaves it.
