@@ -250,7 +250,10 @@ private:
     bool m_detached = false;
     std::atomic<bool> m_shown{false};
 
-    // The parts; those below m_state report to it.
+    // The parts; those below m_state report to it. Their locks are taken in
+    // this order only: the watchdog's, the process's, the state's (the state
+    // calls nothing); the connection's and the window query's are never held
+    // while another is taken.
     OfficeState m_state;
     OfficeProcess m_process;
     OfficeConnection m_connection;
