@@ -142,7 +142,11 @@ OfficeInstance::OfficeInstance(const CalcOptions &options)
       m_process(options.officeProgram, options.headless, m_profile, newPipeName(),
                 [this](const ProcessExit &exit) { m_state.processEnded(exit); }),
       m_connection(m_process.pipeName(), [this] { m_state.bridgeDisposed(); }),
-      m_watchdog(options.statistics), m_windows([this] { return answerWindows(); })
+      m_watchdog(std::chrono::milliseconds(m_callTimeoutMs),
+                 QStringLiteral("LibreOffice did not answer within %1 seconds and was stopped.")
+                     .arg(wholeSeconds(m_callTimeoutMs)),
+                 options.statistics),
+      m_windows([this] { return answerWindows(); })
 {
 }
 
@@ -169,8 +173,7 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(const CalcOptions &options
     office->m_profile.claim(root);
 
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(office->m_startTimeoutMs);
-    office->m_watchdog.arm(deadline, QStringLiteral("LibreOffice did not start within %1 seconds.")
-                                         .arg(wholeSeconds(office->m_startTimeoutMs)));
+    office->m_watchdog.arm(deadline, office->startTimeoutReason());
     try {
         office->m_process.spawn();
         office->m_watchdog.start([raw = office.get()] { raw->watch(); });
@@ -214,8 +217,7 @@ void OfficeInstance::connect(steady_clock::time_point deadline)
             continue;
         }
         if (steady_clock::now() >= deadline) {
-            kill(QStringLiteral("LibreOffice did not start within %1 seconds.")
-                     .arg(wholeSeconds(m_startTimeoutMs)));
+            kill(startTimeoutReason());
             throwIfGone();
         }
         std::this_thread::sleep_for(50ms);
@@ -234,6 +236,12 @@ OfficeInstance::~OfficeInstance()
     m_connection.letGo();
     if (!m_detached)
         m_profile.release();
+}
+
+QString OfficeInstance::startTimeoutReason() const
+{
+    return QStringLiteral("LibreOffice did not start within %1 seconds.")
+        .arg(wholeSeconds(m_startTimeoutMs));
 }
 
 QString OfficeInstance::noAnswerReason() const
@@ -347,10 +355,7 @@ void OfficeInstance::detach()
 OfficeInstance::Scope::Scope(OfficeInstance &office) : m_office(office)
 {
     m_office.ensureRunning();
-    m_office.m_watchdog.callBegins(
-        m_office.m_connection.number(), std::chrono::milliseconds(m_office.m_callTimeoutMs),
-        QStringLiteral("LibreOffice did not answer within %1 seconds and was stopped.")
-            .arg(wholeSeconds(m_office.m_callTimeoutMs)));
+    m_office.m_watchdog.callBegins(m_office.m_connection.number());
 }
 
 OfficeInstance::Scope::~Scope()

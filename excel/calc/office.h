@@ -217,6 +217,8 @@ private:
     };
 
     // --- The instance's reactions to its parts ---
+    // Why the office is stopped when it has not started in time.
+    QString startTimeoutReason() const;
     // Connects to the office while it starts, starting it again when it asks
     // for that; on failure throws excel::Error with the reason.
     void connect(std::chrono::steady_clock::time_point deadline);

@@ -5,8 +5,10 @@
 namespace excel::calc
 {
 
-CallWatchdog::CallWatchdog(std::shared_ptr<CallStatistics> statistics)
-    : m_statistics(std::move(statistics))
+CallWatchdog::CallWatchdog(std::chrono::milliseconds callLimit, QString callReason,
+                           std::shared_ptr<CallStatistics> statistics)
+    : m_callLimit(callLimit), m_callReason(std::move(callReason)),
+      m_statistics(std::move(statistics))
 {
 }
 
@@ -52,15 +54,14 @@ void CallWatchdog::disarm()
     m_deadline.reset();
 }
 
-void CallWatchdog::callBegins(int connection, std::chrono::milliseconds limit,
-                              const QString &reason)
+void CallWatchdog::callBegins(int connection)
 {
     std::lock_guard lock(m_mutex);
     if (m_callDepth++ == 0) {
         m_callConnection = connection;
         m_callStart = Clock::now();
-        m_deadline = Clock::now() + limit;
-        m_deadlineReason = reason;
+        m_deadline = Clock::now() + m_callLimit;
+        m_deadlineReason = m_callReason;
     }
 }
 

@@ -62,8 +62,11 @@ public:
     static constexpr std::chrono::milliseconds Interval{25};
     using Clock = std::chrono::steady_clock;
 
-    // Counts each outermost call and its time in statistics (when given).
-    explicit CallWatchdog(std::shared_ptr<CallStatistics> statistics);
+    // An outermost call must return within callLimit, else the timeout runs
+    // out with callReason. Counts each outermost call and its time in
+    // statistics (when given).
+    CallWatchdog(std::chrono::milliseconds callLimit, QString callReason,
+                 std::shared_ptr<CallStatistics> statistics);
     // Stops the thread.
     ~CallWatchdog();
     CallWatchdog(const CallWatchdog &) = delete;
@@ -79,9 +82,8 @@ public:
     void arm(Clock::time_point deadline, const QString &reason);
     void disarm();
 
-    // A call begins on connection. The outermost one arms the timeout: it
-    // must return within limit, else the timeout runs out with reason.
-    void callBegins(int connection, std::chrono::milliseconds limit, const QString &reason);
+    // A call begins on connection. The outermost one arms the timeout.
+    void callBegins(int connection);
     // A call ends. For the outermost one: disarms the timeout, counts the
     // call, and returns the connection it used; nullopt for an inner one.
     // Once it has returned, expire() no longer acts on the call.
@@ -98,6 +100,8 @@ public:
     void expire(const std::function<bool(const QString &reason)> &act);
 
 private:
+    const std::chrono::milliseconds m_callLimit;
+    const QString m_callReason;
     const std::shared_ptr<CallStatistics> m_statistics;
 
     mutable std::mutex m_mutex;
