@@ -1,30 +1,18 @@
 #include "connection.h"
 
-#include "office.h"
-#include "process.h"
+#include <excel/automation.h>
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/connection/Connector.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
 
-using namespace std::chrono_literals;
-using std::chrono::steady_clock;
-
 namespace excel::calc
 {
-
-namespace
-{
-
-// How often an office may ask to be started again while it starts.
-constexpr int MaxRestarts = 3;
-
-} // namespace
 
 css::uno::Reference<css::uno::XComponentContext> localContext()
 {
@@ -51,103 +39,40 @@ css::uno::Reference<css::uno::XComponentContext> localContext()
 
 // Notices that a bridge to the office has been disposed: the connection
 // broke, the office ended, or the connection was dropped.
-class OfficeInstance::BridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener>
+class OfficeConnection::Listener : public cppu::WeakImplHelper1<css::lang::XEventListener>
 {
 public:
-    BridgeListener(OfficeInstance &office, int connection)
-        : m_office(office), m_connection(connection)
+    Listener(OfficeConnection &connection, int number) : m_connection(connection), m_number(number)
     {
     }
     void SAL_CALL disposing(const css::lang::EventObject &) override
     {
-        m_office.bridgeDisposed(m_connection);
+        m_connection.bridgeDisposed(m_number);
     }
 
 private:
-    OfficeInstance &m_office;
-    const int m_connection;
+    OfficeConnection &m_connection;
+    const int m_number;
 };
 
-OfficeReferences::OfficeReferences(std::shared_ptr<OfficeInstance> office)
-    : m_holdersOffice(std::move(office))
+OfficeConnection::OfficeConnection(QString pipeName, std::function<void()> disposed)
+    : m_pipeName(std::move(pipeName)), m_reportDisposed(std::move(disposed))
 {
-    std::lock_guard lock(m_holdersOffice->m_holdersMutex);
-    m_holdersOffice->m_holders.insert(this);
 }
 
-OfficeReferences::~OfficeReferences()
+css::uno::Reference<css::connection::XConnection> OfficeConnection::openPipe() const
 {
-    std::lock_guard lock(m_holdersOffice->m_holdersMutex);
-    m_holdersOffice->m_holders.remove(this);
+    return css::connection::Connector::create(localContext())
+        ->connect(toOUString(QStringLiteral("pipe,name=") + m_pipeName));
 }
 
-void OfficeInstance::letGoOfReferences()
+void OfficeConnection::connect()
 {
-    {
-        std::lock_guard lock(m_holdersMutex);
-        for (OfficeReferences *holder : std::as_const(m_holders))
-            holder->letGo();
-    }
-    {
-        std::lock_guard lock(m_bridgeMutex);
-        m_context.clear();
-        m_desktop.clear();
-    }
-    std::lock_guard lock(m_mutex);
-    m_releasedConnection = m_droppedConnection;
+    bridge(openPipe(), 0);
 }
 
-void OfficeInstance::connect(steady_clock::time_point deadline)
-{
-    css::uno::Reference<css::uno::XComponentContext> local = localContext();
-    const OUString description = toOUString(QStringLiteral("pipe,name=") + m_pipeName);
-    int restarts = 0;
-    for (;;) {
-        {
-            std::unique_lock lock(m_mutex);
-            reapLocked();
-            if (m_gone)
-                throw Error(m_goneReason);
-            if (m_reaped) {
-                const QString exit = m_exitDescription;
-                const bool restart =
-                    m_exitDescription == QStringLiteral("exit status %1").arg(RestartExitCode);
-                lock.unlock();
-                if (restart && ++restarts <= MaxRestarts) {
-                    spawn();
-                    continue;
-                }
-                throw Error(QStringLiteral("LibreOffice stopped while starting (%1).").arg(exit));
-            }
-        }
-        try {
-            bridge(css::connection::Connector::create(local)->connect(description), 0);
-            m_connected = true;
-            recordPipeFiles();
-            return;
-        } catch (const css::connection::NoConnectException &) {
-            // Not listening yet.
-        } catch (const css::uno::Exception &e) {
-            // The office ended or restarted while we connected: the loop
-            // above tells which; anything else is a failure.
-            if (!waitForExit(2s)) {
-                throw Error(QStringLiteral("LibreOffice could not be reached: %1")
-                                .arg(exceptionMessage(e)));
-            }
-            continue;
-        }
-        if (steady_clock::now() >= deadline) {
-            std::lock_guard lock(m_mutex);
-            killLocked(QStringLiteral("LibreOffice did not start within %1 seconds.")
-                           .arg(wholeSeconds(m_startTimeoutMs)));
-            throw Error(m_goneReason);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-void OfficeInstance::bridge(const css::uno::Reference<css::connection::XConnection> &connection,
-                            int number)
+void OfficeConnection::bridge(const css::uno::Reference<css::connection::XConnection> &connection,
+                              int number)
 {
     css::uno::Reference<css::bridge::XBridge> bridge =
         css::bridge::BridgeFactory::create(localContext())
@@ -157,8 +82,7 @@ void OfficeInstance::bridge(const css::uno::Reference<css::connection::XConnecti
         // Published before the office is asked anything, so that disposing
         // it ends a wait for an office that does not answer.
         std::lock_guard lock(m_mutex);
-        std::lock_guard bridgeLock(m_bridgeMutex);
-        if (!m_stopAsking) {
+        if (!m_closed) {
             m_bridge = bridge;
             published = true;
         }
@@ -171,8 +95,8 @@ void OfficeInstance::bridge(const css::uno::Reference<css::connection::XConnecti
             css::uno::UNO_QUERY_THROW);
         css::uno::Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(context);
         css::uno::Reference<css::lang::XComponent>(bridge, css::uno::UNO_QUERY_THROW)
-            ->addEventListener(new BridgeListener(*this, number));
-        std::lock_guard bridgeLock(m_bridgeMutex);
+            ->addEventListener(new Listener(*this, number));
+        std::lock_guard lock(m_mutex);
         m_context = context;
         m_desktop = desktop;
     } catch (const css::uno::Exception &) {
@@ -186,45 +110,37 @@ void OfficeInstance::bridge(const css::uno::Reference<css::connection::XConnecti
     }
 }
 
-bool OfficeInstance::reconnect()
+bool OfficeConnection::reconnect()
 {
-    const int number = m_connection + 1;
+    const int number = m_number + 1;
     try {
-        bridge(css::connection::Connector::create(localContext())
-                   ->connect(toOUString(QStringLiteral("pipe,name=") + m_pipeName)),
-               number);
+        bridge(openPipe(), number);
     } catch (const css::uno::Exception &) {
         return false;
     }
     std::lock_guard lock(m_mutex);
-    m_connection = number;
-    m_bridgeGone = false;
-    m_dropped = false;
+    m_number = number;
+    m_disposed = false;
     return true;
 }
 
-int OfficeInstance::connection() const
+css::uno::Reference<css::uno::XComponentContext> OfficeConnection::context() const
 {
-    return m_connection;
-}
-
-css::uno::Reference<css::uno::XComponentContext> OfficeInstance::context() const
-{
-    std::lock_guard lock(m_bridgeMutex);
+    std::lock_guard lock(m_mutex);
     return m_context;
 }
 
-css::uno::Reference<css::frame::XDesktop2> OfficeInstance::desktop() const
+css::uno::Reference<css::frame::XDesktop2> OfficeConnection::desktop() const
 {
-    std::lock_guard lock(m_bridgeMutex);
+    std::lock_guard lock(m_mutex);
     return m_desktop;
 }
 
-void OfficeInstance::disposeBridge()
+void OfficeConnection::dispose()
 {
     css::uno::Reference<css::lang::XComponent> bridge;
     {
-        std::lock_guard lock(m_bridgeMutex);
+        std::lock_guard lock(m_mutex);
         bridge.set(m_bridge, css::uno::UNO_QUERY);
     }
     if (!bridge.is())
@@ -235,10 +151,32 @@ void OfficeInstance::disposeBridge()
     }
 }
 
-void OfficeInstance::bridgeDisposed(int connection)
+void OfficeConnection::close()
 {
-    if (connection == m_connection)
-        m_bridgeGone = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    dispose();
+}
+
+void OfficeConnection::letGo()
+{
+    std::lock_guard lock(m_mutex);
+    m_desktop.clear();
+    m_context.clear();
+    m_bridge.clear();
+}
+
+void OfficeConnection::bridgeDisposed(int number)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (number != m_number || m_disposed)
+            return;
+        m_disposed = true;
+    }
+    m_reportDisposed();
 }
 
 } // namespace excel::calc

@@ -1,10 +1,8 @@
 #include "office.h"
 
-#include "connection.h"
-#include "profile.h"
-
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
@@ -14,6 +12,11 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
 
@@ -22,6 +25,9 @@ namespace excel::calc
 
 namespace
 {
+
+// How often an office may ask to be started again while it starts.
+constexpr int MaxRestarts = 3;
 
 // Work the office calls back from its main thread. Calls the work makes to
 // the office run on that thread, as they belong to the same call chain.
@@ -88,8 +94,8 @@ void OfficeInstance::onMainThread(const std::function<void()> &fn)
     rtl::Reference<MainThreadWork> work(new MainThreadWork(fn));
     css::awt::AsyncCallback::create(context())->addCallback(
         css::uno::Reference<css::awt::XCallback>(work.get()), css::uno::Any());
-    while (!work->waitFor(WatchInterval)) {
-        if (isRunning() && !m_bridgeGone)
+    while (!work->waitFor(CallWatchdog::Interval)) {
+        if (isRunning() && !m_connection.disposed())
             continue;
         // The office has gone or its connection was dropped. Work that has
         // started fails soon, its calls finding the connection closed; it
@@ -102,11 +108,45 @@ void OfficeInstance::onMainThread(const std::function<void()> &fn)
         std::rethrow_exception(error);
 }
 
+OfficeReferences::OfficeReferences(std::shared_ptr<OfficeInstance> office)
+    : m_holdersOffice(std::move(office))
+{
+    std::lock_guard lock(m_holdersOffice->m_holdersMutex);
+    m_holdersOffice->m_holders.insert(this);
+}
+
+OfficeReferences::~OfficeReferences()
+{
+    std::lock_guard lock(m_holdersOffice->m_holdersMutex);
+    m_holdersOffice->m_holders.remove(this);
+}
+
+namespace
+{
+
+// The pipe an office of this process listens on, named for this process and
+// the office.
+QString newPipeName()
+{
+    return QStringLiteral("quillmark_%1_%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QUuid::createUuid().toString(QUuid::Id128));
+}
+
+} // namespace
+
 OfficeInstance::OfficeInstance(const CalcOptions &options)
-    : m_program(options.officeProgram), m_headless(options.headless),
-      m_startTimeoutMs(qMax(1, options.startTimeoutMs)),
-      m_callTimeoutMs(qMax(1, options.callTimeoutMs)), m_statistics(options.statistics),
-      m_answerWaitMs(qMax(1, options.answerWaitMs))
+    : m_headless(options.headless), m_startTimeoutMs(qMax(1, options.startTimeoutMs)),
+      m_callTimeoutMs(qMax(1, options.callTimeoutMs)),
+      m_answerWaitMs(qMax(1, options.answerWaitMs)),
+      m_process(options.officeProgram, options.headless, m_profile, newPipeName(),
+                [this](const ProcessExit &exit) { m_state.processEnded(exit); }),
+      m_connection(m_process.pipeName(), [this] { m_state.bridgeDisposed(); }),
+      m_watchdog(std::chrono::milliseconds(m_callTimeoutMs),
+                 QStringLiteral("LibreOffice did not answer within %1 seconds and was stopped.")
+                     .arg(wholeSeconds(m_callTimeoutMs)),
+                 options.statistics),
+      m_windows([this] { return answerWindows(); })
 {
 }
 
@@ -131,55 +171,77 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(const CalcOptions &options
                QStringLiteral("/libreoffice-profiles");
     }
     office->m_profile.claim(root);
-    office->m_pipeName = QStringLiteral("quillmark_%1_%2")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(QUuid::createUuid().toString(QUuid::Id128));
 
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(office->m_startTimeoutMs);
-    {
-        std::lock_guard lock(office->m_mutex);
-        office->m_deadline = deadline;
-        office->m_deadlineReason = QStringLiteral("LibreOffice did not start within %1 seconds.")
-                                       .arg(wholeSeconds(office->m_startTimeoutMs));
-    }
+    office->m_watchdog.arm(deadline, office->startTimeoutReason());
     try {
-        office->spawn();
-        office->m_watchdog = std::thread([raw = office.get()] { raw->watch(); });
+        office->m_process.spawn();
+        office->m_watchdog.start([raw = office.get()] { raw->watch(); });
         office->connect(deadline);
     } catch (...) {
         office->shutDown(false);
         throw;
     }
-    std::lock_guard lock(office->m_mutex);
-    office->m_deadline.reset();
+    office->m_watchdog.disarm();
     return office;
+}
+
+void OfficeInstance::connect(steady_clock::time_point deadline)
+{
+    int restarts = 0;
+    for (;;) {
+        m_process.reap();
+        throwIfGone();
+        if (const std::optional<ProcessExit> exit = m_process.exit()) {
+            if (exit->exitCode == RestartExitCode && ++restarts <= MaxRestarts) {
+                m_process.spawn();
+                continue;
+            }
+            throw Error(
+                QStringLiteral("LibreOffice stopped while starting (%1).").arg(exit->description));
+        }
+        try {
+            m_connection.connect();
+            m_state.connected();
+            m_process.recordPipeFiles();
+            return;
+        } catch (const css::connection::NoConnectException &) {
+            // Not listening yet.
+        } catch (const css::uno::Exception &e) {
+            // The office ended or restarted while we connected: the loop
+            // above tells which; anything else is a failure.
+            if (!m_process.waitForExit(2s)) {
+                throw Error(QStringLiteral("LibreOffice could not be reached: %1")
+                                .arg(exceptionMessage(e)));
+            }
+            continue;
+        }
+        if (steady_clock::now() >= deadline) {
+            kill(startTimeoutReason());
+            throwIfGone();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 OfficeInstance::~OfficeInstance()
 {
     if (!m_detached)
         shutDown(true);
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopWatching = true;
-        m_stopAsking = true;
-    }
-    m_wake.notify_all();
-    m_questionAsked.notify_all();
-    if (m_watchdog.joinable())
-        m_watchdog.join();
-    // A question still waiting for the office returns once the bridge is gone.
-    disposeBridge();
-    if (m_asker.joinable())
-        m_asker.join();
-    {
-        std::lock_guard lock(m_bridgeMutex);
-        m_desktop.clear();
-        m_context.clear();
-        m_bridge.clear();
-    }
+    m_watchdog.stop();
+    // A question still waiting for the office returns once the bridge is
+    // gone, and no connection is made anew.
+    m_connection.close();
+    m_windows.stop();
+    m_connection.letGo();
     if (!m_detached)
         m_profile.release();
+}
+
+QString OfficeInstance::startTimeoutReason() const
+{
+    return QStringLiteral("LibreOffice did not start within %1 seconds.")
+        .arg(wholeSeconds(m_startTimeoutMs));
 }
 
 QString OfficeInstance::noAnswerReason() const
@@ -189,16 +251,11 @@ QString OfficeInstance::noAnswerReason() const
         .arg(wholeSeconds(m_callTimeoutMs));
 }
 
-void OfficeInstance::documentOpened(const QString &path)
+void OfficeInstance::throwIfGone() const
 {
-    std::lock_guard lock(m_mutex);
-    m_documents.insert(path);
-}
-
-void OfficeInstance::documentClosed(const QString &path)
-{
-    std::lock_guard lock(m_mutex);
-    m_documents.remove(path);
+    const QString reason = m_state.goneReason();
+    if (!reason.isEmpty())
+        throw Error(reason);
 }
 
 void OfficeInstance::removeStaleLock(const QString &document)
@@ -211,53 +268,36 @@ QString OfficeInstance::lockHolder(const QString &document)
     return documentLockHolder(document);
 }
 
-void OfficeInstance::goneLocked(const QString &reason)
-{
-    if (m_gone)
-        return;
-    m_goneReason = reason;
-    m_gone = true;
-}
-
 void OfficeInstance::ensureRunning()
 {
-    if (m_bridgeGone && !m_gone && !m_dropped)
+    if (m_state.phase() == OfficeState::Phase::ConnectionLost)
         settleBrokenConnection();
-    {
-        std::lock_guard lock(m_mutex);
-        reapLocked();
-        if (m_gone)
-            throw Error(m_goneReason);
-        if (!m_dropped) {
-            if (!mayEnd() && m_askingSince &&
-                steady_clock::now() - *m_askingSince > std::chrono::milliseconds(m_callTimeoutMs))
-                throw Error(noAnswerReason());
-            return;
-        }
+    m_process.reap();
+    throwIfGone();
+    if (!m_state.notAnswering()) {
+        if (!mayEnd() && m_windows.waitingLongerThan(std::chrono::milliseconds(m_callTimeoutMs)))
+            throw Error(noAnswerReason());
+        return;
     }
     // Asking for the windows makes the connection anew once the office answers.
     windows(steady_clock::now() + std::chrono::milliseconds(m_answerWaitMs));
-    std::lock_guard lock(m_mutex);
-    if (m_gone)
-        throw Error(m_goneReason);
-    if (m_dropped)
+    throwIfGone();
+    if (m_state.notAnswering())
         throw Error(noAnswerReason());
 }
 
 void OfficeInstance::settleBrokenConnection()
 {
-    waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(BridgeGrace));
-    std::lock_guard lock(m_mutex);
-    if (!m_gone)
-        killLocked(m_closing ? QStringLiteral("LibreOffice has been closed.")
-                             : QStringLiteral("The connection to LibreOffice was lost."));
+    m_process.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(BridgeGrace));
+    if (m_state.lostForGood())
+        m_process.kill();
 }
 
 bool OfficeInstance::isRunning()
 {
-    std::lock_guard lock(m_mutex);
-    reapLocked();
-    return !m_gone && (!m_bridgeGone || m_dropped);
+    m_process.reap();
+    const OfficeState::Phase phase = m_state.phase();
+    return phase != OfficeState::Phase::ConnectionLost && phase != OfficeState::Phase::Gone;
 }
 
 bool OfficeInstance::mayEnd() const
@@ -272,7 +312,11 @@ void OfficeInstance::markShown()
 
 bool OfficeInstance::wentAway(Failure kind)
 {
-    if (m_gone || m_bridgeGone)
+    const auto away = [this] {
+        const OfficeState::Phase phase = m_state.phase();
+        return phase == OfficeState::Phase::ConnectionLost || phase == OfficeState::Phase::Gone;
+    };
+    if (away())
         return true;
     // A call that fails because the office died reports a disposed bridge;
     // the process may need a moment to become reapable.
@@ -280,12 +324,9 @@ bool OfficeInstance::wentAway(Failure kind)
         return false;
     const auto until = steady_clock::now() + 500ms;
     while (steady_clock::now() < until) {
-        {
-            std::lock_guard lock(m_mutex);
-            reapLocked();
-            if (m_gone || m_bridgeGone)
-                return true;
-        }
+        m_process.reap();
+        if (away())
+            return true;
         if (kind != Failure::Disposed)
             return false;
         std::this_thread::sleep_for(10ms);
@@ -295,15 +336,13 @@ bool OfficeInstance::wentAway(Failure kind)
 
 void OfficeInstance::failed(const QString &what, const css::uno::Exception &e, Failure kind)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_callConnection == m_droppedConnection)
-            throw Error(noAnswerReason());
-    }
+    if (m_state.wasDropped(m_watchdog.callConnection()))
+        throw Error(noAnswerReason());
     if (wentAway(kind)) {
         settleBrokenConnection();
-        std::lock_guard lock(m_mutex);
-        throw Error(m_goneReason);
+        // Dropped meanwhile, if not gone.
+        throwIfGone();
+        throw Error(noAnswerReason());
     }
     throw Error(QStringLiteral("%1: %2").arg(what, exceptionMessage(e)));
 }
@@ -311,6 +350,169 @@ void OfficeInstance::failed(const QString &what, const css::uno::Exception &e, F
 void OfficeInstance::detach()
 {
     m_detached = true;
+}
+
+OfficeInstance::Scope::Scope(OfficeInstance &office) : m_office(office)
+{
+    m_office.ensureRunning();
+    m_office.m_watchdog.callBegins(m_office.m_connection.number());
+}
+
+OfficeInstance::Scope::~Scope()
+{
+    // The call has unwound: nothing of it holds a reference any more.
+    const std::optional<int> ended = m_office.m_watchdog.callEnds();
+    if (ended && m_office.m_state.holdsDroppedReferences(*ended))
+        m_office.letGoOfReferences();
+}
+
+void OfficeInstance::watch()
+{
+    m_process.reap();
+    bool dropped = false;
+    m_watchdog.expire([&](const QString &reason) {
+        if (!m_process.running())
+            return false;
+        if (mayEnd()) {
+            kill(reason);
+        } else {
+            // The user's office is left alone: only the connection goes,
+            // which ends the waiting call.
+            dropped = m_state.dropped(m_connection.number());
+        }
+        return true;
+    });
+    if (dropped)
+        m_connection.dispose();
+    // The connection broke. Usually the process has ended and is reaped in a
+    // moment; if it lives on, it is of no use any more.
+    if (m_brokenConnection.heldLongerThan(m_state.phase() == OfficeState::Phase::ConnectionLost &&
+                                              !m_state.closing(),
+                                          BridgeGrace) &&
+        m_state.lostForGood())
+        m_process.kill();
+    // A call or question still waits although the office has ended: the
+    // connection was not closed with it (a child process may hold it), so
+    // close it.
+    if (m_orphanedCall.heldLongerThan(!m_process.running() &&
+                                          (m_watchdog.callRunning() || m_windows.asking()) &&
+                                          !m_connection.disposed(),
+                                      1s)) {
+        m_connection.dispose();
+        m_orphanedCall.restart();
+    }
+}
+
+void OfficeInstance::kill(const QString &reason)
+{
+    // Gone first, so that the end the kill causes does not tell another
+    // reason.
+    m_state.end(reason);
+    m_process.kill();
+}
+
+void OfficeInstance::letGoOfReferences()
+{
+    {
+        std::lock_guard lock(m_holdersMutex);
+        for (OfficeReferences *holder : std::as_const(m_holders))
+            holder->letGo();
+    }
+    m_connection.letGo();
+    m_state.referencesLetGo();
+}
+
+bool OfficeInstance::reconnect()
+{
+    if (!m_connection.reconnect())
+        return false;
+    m_state.reconnected();
+    return true;
+}
+
+std::optional<std::vector<WindowInfo>> OfficeInstance::answerWindows()
+{
+    const OfficeState::Phase phase = m_state.phase();
+    if (phase == OfficeState::Phase::NotAnswering ||
+        (phase == OfficeState::Phase::Reconnecting && !reconnect()))
+        return isRunning() ? std::nullopt : std::optional(std::vector<WindowInfo>());
+    const Reference<css::frame::XDesktop2> office = desktop();
+    if (!office.is())
+        return std::nullopt;
+    try {
+        return listWindows(office);
+    } catch (const css::uno::Exception &) {
+        // Gone, dropped meanwhile, or a window closed while it was listed.
+        if (!isRunning())
+            return std::vector<WindowInfo>();
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<WindowInfo>> OfficeInstance::windows(steady_clock::time_point until)
+{
+    m_process.reap();
+    if (m_state.phase() == OfficeState::Phase::Gone)
+        return std::vector<WindowInfo>();
+    return m_windows.ask(until);
+}
+
+bool OfficeInstance::showsWindow()
+{
+    if (!isRunning())
+        return false;
+    const std::optional<std::vector<WindowInfo>> found =
+        windows(steady_clock::now() + std::chrono::milliseconds(m_answerWaitMs));
+    if (!found)
+        return true;
+    return std::any_of(found->begin(), found->end(),
+                       [](const WindowInfo &window) { return window.visible; });
+}
+
+void OfficeInstance::quit()
+{
+    ensureRunning();
+    shutDown(true);
+}
+
+void OfficeInstance::shutDown(bool allowTerminate)
+{
+    m_process.reap();
+    bool running = m_process.running();
+    m_state.close();
+    // Only an office that may show the user's work is ever dropped for not
+    // answering; like one whose user kept it open (cancelled a question about
+    // unsaved documents), it is theirs now, and nothing is killed.
+    const auto leaveToUser = [this] {
+        detach();
+        m_connection.dispose();
+    };
+    if (running && m_state.notAnswering())
+        return leaveToUser();
+    const css::uno::Reference<css::frame::XDesktop2> office = desktop();
+    if (running && allowTerminate && office.is() &&
+        m_state.phase() == OfficeState::Phase::Running) {
+        bool refused = false;
+        try {
+            Scope scope(*this);
+            refused = !office->terminate();
+        } catch (const css::uno::Exception &) {
+            // The office usually ends before it answers.
+        } catch (const Error &) {
+            // It does not answer, or has gone.
+            if (!mayEnd() && isRunning())
+                return leaveToUser();
+        }
+        if (refused || m_state.notAnswering())
+            return leaveToUser();
+        running =
+            !m_process.waitForExit(std::chrono::milliseconds(qMin<qint64>(m_callTimeoutMs, 10000)));
+    }
+    if (running)
+        kill(QStringLiteral("LibreOffice has been closed."));
+    m_process.waitForExit(QuitGrace);
+    m_state.end(QStringLiteral("LibreOffice has been closed."));
+    m_connection.dispose();
 }
 
 } // namespace excel::calc

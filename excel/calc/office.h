@@ -3,19 +3,27 @@
 // One office process started by this tool and the UNO connection to it.
 // Private to the Calc backend: UNO types never leave excel/calc.
 //
-// The instance's parts are defined by concern: its calls and their failures
-// (office.cpp), the call timeout (watchdog.cpp), the office process
-// (process.cpp), the UNO connection (connection.cpp) and the questions about
-// its windows (officewindows.cpp); its profile folder and the lock files
-// are in profile.h.
+// OfficeInstance composes parts that each keep their own state under their
+// own lock: the process (process.h), the UNO connection (connection.h), the
+// call watchdog (watchdog.h) and the questions about its windows
+// (windowquery.h). The parts report what happens to them (the process
+// ended, the bridge was disposed, a call timed out, the connection was made
+// anew) to the instance's OfficeState (officestate.h), which alone says what
+// the office is: starting, running, its connection lost, not answering,
+// reconnecting, or gone. office.cpp holds the calls and their failures and
+// the instance's reactions to its parts; its profile folder and the lock
+// files are in profile.h.
 
 #include "calcautomation.h"
+#include "connection.h"
+#include "officestate.h"
+#include "process.h"
 #include "profile.h"
 #include "uno.h"
+#include "watchdog.h"
+#include "windowquery.h"
 #include <excel/automation.h>
 
-#include <com/sun/star/bridge/XBridge.hpp>
-#include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
@@ -23,18 +31,15 @@
 
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace excel::calc
@@ -128,7 +133,7 @@ public:
     void markShown();
     // The number of the connection to the office: it grows each time the
     // connection is made anew after it was dropped.
-    int connection() const;
+    int connection() const { return m_connection.number(); }
 
     // Asks the office to terminate, kills it when it has not ended within a
     // bounded wait, and reaps it. Later operations fail with "closed".
@@ -138,8 +143,8 @@ public:
 
     // The documents the office has open, for removing their lock files if
     // the office is killed.
-    void documentOpened(const QString &path);
-    void documentClosed(const QString &path);
+    void documentOpened(const QString &path) { m_process.documentOpened(path); }
+    void documentClosed(const QString &path) { m_process.documentClosed(path); }
     // Removes the document's lock file when an office of this tool that no
     // longer runs left it behind (one that was killed, or whose tool
     // crashed); other offices' locks stay.
@@ -148,7 +153,7 @@ public:
     // nobody does.
     static QString lockHolder(const QString &document);
 
-    pid_t pid();
+    pid_t pid() { return m_process.pid(); }
     QString profileFolder() const { return m_profile.folder(); }
     bool headless() const { return m_headless; }
 
@@ -168,14 +173,15 @@ public:
     bool showsWindow();
     void setVisible(bool visible) { m_visible = visible; }
 
-    css::uno::Reference<css::uno::XComponentContext> context() const;
-    css::uno::Reference<css::frame::XDesktop2> desktop() const;
+    css::uno::Reference<css::uno::XComponentContext> context() const
+    {
+        return m_connection.context();
+    }
+    css::uno::Reference<css::frame::XDesktop2> desktop() const { return m_connection.desktop(); }
 
 private:
-    // Waits the parts of the instance share.
     // How long quit() waits for the office to end by itself before killing it.
     static constexpr std::chrono::seconds QuitGrace{10};
-    static constexpr std::chrono::milliseconds WatchInterval{25};
     // How long a broken connection may wait for the office's exit to be seen.
     static constexpr std::chrono::seconds BridgeGrace{1};
     // A timeout in whole seconds, rounded up, for messages.
@@ -183,21 +189,20 @@ private:
 
     OfficeInstance(const CalcOptions &options);
 
-    // --- Calls and their failures (office.cpp) ---
+    // --- Calls and their failures ---
     // Why a call fails while the office does not answer.
     QString noAnswerReason() const;
+    // Throws excel::Error with the reason when the office has gone.
+    void throwIfGone() const;
     enum class Failure { Disposed, Runtime, Other };
     [[noreturn]] void failed(const QString &what, const css::uno::Exception &e, Failure kind);
     // Checks, and for a moment waits, whether a failed call failed because
     // the office went away.
     bool wentAway(Failure kind);
     // After the connection broke: waits a moment for the process to end,
-    // then records why the office is gone (killing it if it lives on).
+    // then gives the office up (killing it if it lives on).
     void settleBrokenConnection();
-    // With m_mutex held: marks the office unusable for the given reason.
-    void goneLocked(const QString &reason);
 
-    // --- The call timeout (watchdog.cpp) ---
     // One call from its start to its end: arms the call timeout for the
     // outermost call, counts it, and after a dropped connection lets go of
     // the references once the call that used it has unwound.
@@ -210,114 +215,58 @@ private:
     private:
         OfficeInstance &m_office;
     };
-    // The watchdog thread's loop.
-    void watch();
 
-    // --- The office process (process.cpp) ---
-    void spawn();
-    // With m_mutex held: reaps the process if it has ended.
-    void reapLocked();
-    // With m_mutex held: kills the process group and records the reason.
-    void killLocked(const QString &reason);
-    // Waits until the process has been reaped, up to the given time.
-    bool waitForExit(std::chrono::milliseconds limit);
-    // Notes the pipe files the office listens on, for removing them if it is
-    // killed.
-    void recordPipeFiles();
-    // With m_mutex held, after the process ended.
-    void cleanUpAfterExitLocked();
-    void shutDown(bool allowTerminate);
-
-    // --- The UNO connection (connection.cpp) ---
-    class BridgeListener;
-    friend class BridgeListener;
-    friend class OfficeReferences;
+    // --- The instance's reactions to its parts ---
+    // Why the office is stopped when it has not started in time.
+    QString startTimeoutReason() const;
+    // Connects to the office while it starts, starting it again when it asks
+    // for that; on failure throws excel::Error with the reason.
     void connect(std::chrono::steady_clock::time_point deadline);
-    // Bridges the connection and finds the office's context and desktop; the
-    // bridge reports its end as connection number. Throws what UNO throws;
-    // the bridge is disposed then.
-    void bridge(const css::uno::Reference<css::connection::XConnection> &connection, int number);
+    // The watchdog's tick: reaps the process, and acts when the call timeout
+    // ran out, a broken connection's process lives on, or a call or question
+    // still waits on the connection of an office that has ended.
+    void watch();
+    // Gives the office up for reason and kills its process.
+    void kill(const QString &reason);
     // On the asking thread: connects anew to an office whose connection was
     // dropped. False when it cannot (yet).
     bool reconnect();
     // On the user-interface thread, when the call that dropped the connection
     // has ended: every holder lets go of its references, and so does the
-    // office, which may then be connected anew.
+    // connection, which may then be made anew.
     void letGoOfReferences();
-    // Disposes the current bridge: a call waiting on it returns at once.
-    void disposeBridge();
-    // Called by a bridge's listener when that bridge has been disposed.
-    void bridgeDisposed(int connection);
+    // On the asking thread: the office's windows, connecting anew first if
+    // the connection was dropped; nullopt when it does not answer or cannot
+    // be asked.
+    std::optional<std::vector<WindowInfo>> answerWindows();
+    void shutDown(bool allowTerminate);
 
-    // --- Questions about the office's windows (officewindows.cpp) ---
-    // With m_mutex held: starts the asking thread unless it runs.
-    void startAskingLocked();
-    // The asking thread's loop.
-    void answerQuestions();
-    // On the asking thread: the office's windows; nullopt when it does not
-    // answer or cannot be asked.
-    std::optional<std::vector<WindowInfo>> listWindows();
+    friend class OfficeReferences;
 
-    const QString m_program;
     const bool m_headless;
     const int m_startTimeoutMs;
     const int m_callTimeoutMs;
+    const int m_answerWaitMs;
     ProfileFolder m_profile;
-    QSet<QString> m_documents;
-    QStringList m_pipeFiles;
-    QString m_pipeName;
     bool m_visible = false;
     bool m_detached = false;
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    pid_t m_pid = -1;
-    bool m_reaped = true;
-    QString m_exitDescription;
-    QString m_goneReason;
-    std::atomic<bool> m_gone{false};
-    std::atomic<bool> m_bridgeGone{false};
-    std::atomic<bool> m_connected{false};
     std::atomic<bool> m_shown{false};
-    // The connection was dropped because the office did not answer; the
-    // process was left running.
-    std::atomic<bool> m_dropped{false};
-    std::atomic<int> m_connection{0};
-    int m_droppedConnection = -1;
-    // The dropped connection whose references have all been let go of.
-    int m_releasedConnection = -1;
-    bool m_closing = false;
-    int m_callDepth = 0;
-    // The connection the outermost running call uses.
-    int m_callConnection = 0;
-    std::chrono::steady_clock::time_point m_callStart;
-    const std::shared_ptr<CallStatistics> m_statistics;
-    std::optional<std::chrono::steady_clock::time_point> m_deadline;
-    QString m_deadlineReason;
-    bool m_stopWatching = false;
-    std::thread m_watchdog;
 
-    // The questions about the office's windows (guarded by m_mutex): those
-    // asked, those answered, the answer (nullopt: none came), and since when
-    // the one being asked waits.
-    const int m_answerWaitMs;
-    quint64 m_questionsAsked = 0;
-    quint64 m_questionsAnswered = 0;
-    std::optional<std::vector<WindowInfo>> m_lastAnswer;
-    std::optional<std::chrono::steady_clock::time_point> m_askingSince;
-    bool m_stopAsking = false;
-    std::condition_variable m_questionAsked;
-    std::condition_variable m_questionAnswered;
-    std::thread m_asker;
+    // The parts; those below m_state report to it. Their locks are taken in
+    // this order only: the watchdog's, the process's, the state's (the state
+    // calls nothing); the connection's and the window query's are never held
+    // while another is taken.
+    OfficeState m_state;
+    OfficeProcess m_process;
+    OfficeConnection m_connection;
+    CallWatchdog m_watchdog;
+    WindowQuery m_windows;
+    // How long the watchdog's conditions have held (its thread's own).
+    HeldCondition m_brokenConnection;
+    HeldCondition m_orphanedCall;
 
     std::mutex m_holdersMutex;
     QSet<OfficeReferences *> m_holders;
-
-    // The connection's objects, replaced when it is made anew.
-    mutable std::mutex m_bridgeMutex;
-    css::uno::Reference<css::bridge::XBridge> m_bridge;
-    css::uno::Reference<css::uno::XComponentContext> m_context;
-    css::uno::Reference<css::frame::XDesktop2> m_desktop;
 };
 
 } // namespace excel::calc

@@ -1,6 +1,5 @@
 #include "process.h"
 
-#include "office.h"
 #include "profile.h"
 #include <excel/automation.h>
 
@@ -16,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -141,7 +141,14 @@ QStringList pipeFilesOf(pid_t pid)
     return files;
 }
 
-void OfficeInstance::spawn()
+OfficeProcess::OfficeProcess(QString program, bool headless, ProfileFolder &profile,
+                             QString pipeName, std::function<void(const ProcessExit &)> ended)
+    : m_program(std::move(program)), m_headless(headless), m_profile(profile),
+      m_pipeName(std::move(pipeName)), m_ended(std::move(ended))
+{
+}
+
+void OfficeProcess::spawn()
 {
     QList<QByteArray> args{
         "-env:UserInstallation=" + m_profile.url(),
@@ -167,13 +174,14 @@ void OfficeInstance::spawn()
         std::lock_guard lock(m_mutex);
         m_pid = pid;
         m_reaped = false;
-        m_exitDescription.clear();
+        m_exit.reset();
     }
     m_profile.recordPid(pid);
 }
 
-void OfficeInstance::reapLocked()
+void OfficeProcess::reap()
 {
+    std::lock_guard lock(m_mutex);
     if (m_reaped || m_pid <= 0)
         return;
     int status = 0;
@@ -181,28 +189,49 @@ void OfficeInstance::reapLocked()
     if (r == 0)
         return;
     m_reaped = true;
-    m_exitDescription = r == m_pid ? describeExit(status) : QStringLiteral("lost");
+    ProcessExit exit{QStringLiteral("lost")};
+    if (r == m_pid) {
+        exit.description = describeExit(status);
+        if (WIFEXITED(status))
+            exit.exitCode = WEXITSTATUS(status);
+    }
+    m_exit = exit;
     cleanUpAfterExitLocked();
-    if (r == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == RestartExitCode && !m_connected)
-        return; // a restart while starting, not an ending
-    if (!m_connected)
-        goneLocked(
-            QStringLiteral("LibreOffice stopped while starting (%1).").arg(m_exitDescription));
-    else if (m_closing || (r == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        goneLocked(QStringLiteral("LibreOffice has been closed."));
-    else
-        goneLocked(
-            QStringLiteral("LibreOffice has stopped unexpectedly (%1).").arg(m_exitDescription));
+    m_ended(exit);
 }
 
-void OfficeInstance::recordPipeFiles()
+bool OfficeProcess::running()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_reaped;
+}
+
+std::optional<ProcessExit> OfficeProcess::exit()
+{
+    std::lock_guard lock(m_mutex);
+    return m_exit;
+}
+
+void OfficeProcess::recordPipeFiles()
 {
     const QStringList files = pipeFilesOf(pid());
     std::lock_guard lock(m_mutex);
     m_pipeFiles = files;
 }
 
-void OfficeInstance::cleanUpAfterExitLocked()
+void OfficeProcess::documentOpened(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_documents.insert(path);
+}
+
+void OfficeProcess::documentClosed(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_documents.remove(path);
+}
+
+void OfficeProcess::cleanUpAfterExitLocked()
 {
     // What an office that was killed could not remove itself.
     QFile::remove(QStringLiteral("/tmp/OSL_PIPE_%1_%2").arg(::getuid()).arg(m_pipeName));
@@ -213,88 +242,32 @@ void OfficeInstance::cleanUpAfterExitLocked()
     m_documents.clear();
 }
 
-void OfficeInstance::killLocked(const QString &reason)
+void OfficeProcess::kill()
 {
-    goneLocked(reason);
+    std::lock_guard lock(m_mutex);
     if (!m_reaped && m_pid > 0) {
         ::killpg(m_pid, SIGKILL);
         ::kill(m_pid, SIGKILL);
     }
 }
 
-bool OfficeInstance::waitForExit(std::chrono::milliseconds limit)
+bool OfficeProcess::waitForExit(std::chrono::milliseconds limit)
 {
     const auto until = steady_clock::now() + limit;
     for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            reapLocked();
-            if (m_reaped)
-                return true;
-        }
+        reap();
+        if (!running())
+            return true;
         if (steady_clock::now() >= until)
             return false;
         std::this_thread::sleep_for(10ms);
     }
 }
 
-pid_t OfficeInstance::pid()
+pid_t OfficeProcess::pid()
 {
     std::lock_guard lock(m_mutex);
     return m_pid;
-}
-
-void OfficeInstance::quit()
-{
-    ensureRunning();
-    shutDown(true);
-}
-
-void OfficeInstance::shutDown(bool allowTerminate)
-{
-    bool running;
-    {
-        std::lock_guard lock(m_mutex);
-        reapLocked();
-        running = !m_reaped && m_pid > 0;
-        m_closing = true;
-    }
-    // Only an office that may show the user's work is ever dropped for not
-    // answering; like one whose user kept it open (cancelled a question about
-    // unsaved documents), it is theirs now, and nothing is killed.
-    const auto leaveToUser = [this] {
-        detach();
-        disposeBridge();
-    };
-    if (running && m_dropped)
-        return leaveToUser();
-    const css::uno::Reference<css::frame::XDesktop2> office = desktop();
-    if (running && allowTerminate && office.is() && !m_gone && !m_bridgeGone) {
-        bool refused = false;
-        try {
-            Scope scope(*this);
-            refused = !office->terminate();
-        } catch (const css::uno::Exception &) {
-            // The office usually ends before it answers.
-        } catch (const Error &) {
-            // It does not answer, or has gone.
-            if (!mayEnd() && isRunning())
-                return leaveToUser();
-        }
-        if (refused || m_dropped)
-            return leaveToUser();
-        running = !waitForExit(std::chrono::milliseconds(qMin<qint64>(m_callTimeoutMs, 10000)));
-    }
-    if (running) {
-        std::lock_guard lock(m_mutex);
-        killLocked(QStringLiteral("LibreOffice has been closed."));
-    }
-    waitForExit(QuitGrace);
-    {
-        std::lock_guard lock(m_mutex);
-        goneLocked(QStringLiteral("LibreOffice has been closed."));
-    }
-    disposeBridge();
 }
 
 } // namespace excel::calc
