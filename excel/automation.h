@@ -38,6 +38,13 @@ enum PasteType : int {
     xlPasteColumnWidths = 8,
 };
 
+// The values of the cells of an area, row by row from the top, each row's
+// cells from the left.
+using CellRows = std::vector<std::vector<Variant>>;
+
+// The most cells Worksheet::values reads at once.
+constexpr qint64 MaxValuesCells = 1048576;
+
 class Range
 {
 public:
@@ -80,6 +87,14 @@ public:
     virtual std::shared_ptr<Range> range(const QString &address) = 0;
     // Row and column counted from 1.
     virtual std::shared_ptr<Range> cells(int row, int column) = 0;
+    // The value of every cell of an A1 area ("B9:L56", "E21"; corners in any
+    // order), each exactly as range(cell)->value() gives it for that cell
+    // alone (a merged area's hidden cells are empty), read in one operation
+    // whose cost does not grow with the cells. An area of more than
+    // MaxValuesCells cells is refused. Fails as Range::value() does, the
+    // area named where a cell would be: "The value of Invoice!B9:L56 could
+    // not be read: <why>".
+    virtual CellRows values(const QString &area) = 0;
     // Rows.Count of the used range; the used range starts at the first used
     // cell, so this is the last used row only when row 1 is used.
     virtual int usedRangeRowCount() = 0;

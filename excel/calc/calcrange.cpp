@@ -1,5 +1,7 @@
 #include "calcrange.h"
 
+#include "cellvalues.h"
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -32,7 +34,6 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/CellProtection.hpp>
-#include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -45,32 +46,6 @@ namespace excel::calc
 
 namespace
 {
-
-// Excel's error values (CVErr numbers) for the office's formula errors.
-int excelErrorCode(sal_Int32 officeError)
-{
-    switch (officeError) {
-    case 521:
-        return 2000; // #NULL!
-    case 532:
-        return 2007; // #DIV/0!
-    case 502:
-    case 504:
-    case 519:
-        return 2015; // #VALUE!
-    case 524:
-        return 2023; // #REF!
-    case 525:
-        return 2029; // #NAME?
-    case 503:
-    case 523:
-        return 2036; // #NUM!
-    case 0x7fff:
-        return 2042; // #N/A
-    default:
-        return 2015;
-    }
-}
 
 // Points from 1/100 mm, to the nearest twip (1/20 point): the unit the
 // office keeps row heights in.
@@ -163,20 +138,7 @@ Variant CalcRange::numberValue(double value)
 {
     sal_Int32 key = 0;
     m_cellProperties->getPropertyValue(OUString("NumberFormat")) >>= key;
-    const sal_Int16 type = m_state->formatType(key);
-    if (type & (css::util::NumberFormat::DATE | css::util::NumberFormat::TIME))
-        return Variant::date(value + m_state->dateOffset);
-    if (type & css::util::NumberFormat::CURRENCY) {
-        // Beyond the 64-bit fixed-point range of the currency type the
-        // amount is handed out as the number itself.
-        const double tenThousandths = value * 10000.0;
-        if (tenThousandths >= -0x1p63 && tenThousandths < 0x1p63)
-            return Variant::currency(std::llround(tenThousandths));
-        return Variant::real(value);
-    }
-    if (type & css::util::NumberFormat::LOGICAL)
-        return Variant::boolean(value != 0.0);
-    return Variant::real(value);
+    return numberForFormat(value, *m_state, key);
 }
 
 Variant CalcRange::textValue()

@@ -2,6 +2,8 @@
 
 #include "calcrange.h"
 #include "calcshape.h"
+#include "cellvalues.h"
+#include <excel/cellarea.h>
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -27,19 +29,29 @@ namespace excel::calc
 namespace
 {
 
-QString columnLetters(sal_Int32 column)
+// The sheet's range at an A1 address; throws excel::Error for an address
+// the office cannot read.
+Reference<css::table::XCellRange> rangeByName(const Reference<css::sheet::XSpreadsheet> &sheet,
+                                              const QString &address)
 {
-    QString letters;
-    for (sal_Int32 n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
-    return letters;
+    Reference<css::table::XCellRange> range;
+    try {
+        range = sheet->getCellRangeByName(toOUString(address));
+    } catch (const css::lang::DisposedException &) {
+        throw;
+    } catch (const css::uno::RuntimeException &) {
+        // The office's answer to an address it cannot read.
+    }
+    if (!range.is())
+        throw Error(QStringLiteral("'%1' is not a valid cell address.").arg(address));
+    return range;
 }
 
 QString absoluteAddress(const css::table::CellRangeAddress &a)
 {
-    QString text = QStringLiteral("$%1$%2").arg(columnLetters(a.StartColumn)).arg(a.StartRow + 1);
+    QString text = QStringLiteral("$%1$%2").arg(columnName(a.StartColumn + 1)).arg(a.StartRow + 1);
     if (a.EndColumn != a.StartColumn || a.EndRow != a.StartRow)
-        text += QStringLiteral(":$%1$%2").arg(columnLetters(a.EndColumn)).arg(a.EndRow + 1);
+        text += QStringLiteral(":$%1$%2").arg(columnName(a.EndColumn + 1)).arg(a.EndRow + 1);
     return text;
 }
 
@@ -61,27 +73,23 @@ std::shared_ptr<Range> CalcWorksheet::rangeFoundBy(const QString &what, const QS
 
 std::shared_ptr<Range> CalcWorksheet::range(const QString &address)
 {
-    return rangeFoundBy(
-        QStringLiteral("The range %1 could not be found").arg(address),
-        m_name + QLatin1Char('!') + address,
-        [address](const Reference<css::sheet::XSpreadsheet> &sheet) {
-            Reference<css::table::XCellRange> range;
-            try {
-                range = sheet->getCellRangeByName(toOUString(address));
-            } catch (const css::lang::DisposedException &) {
-                throw;
-            } catch (const css::uno::RuntimeException &) {
-                // The office's answer to an address it cannot read.
-            }
-            if (!range.is())
-                throw Error(QStringLiteral("'%1' is not a valid cell address.").arg(address));
-            return range;
-        });
+    return rangeFoundBy(QStringLiteral("The range %1 could not be found").arg(address),
+                        m_name + QLatin1Char('!') + address,
+                        [address](const Reference<css::sheet::XSpreadsheet> &sheet) {
+                            return rangeByName(sheet, address);
+                        });
+}
+
+CellRows CalcWorksheet::values(const QString &area)
+{
+    const QString label = m_name + QLatin1Char('!') + area;
+    return call(QStringLiteral("The value of %1 could not be read").arg(label),
+                [&] { return readValues(*m_state, rangeByName(m_sheet, area), label); });
 }
 
 std::shared_ptr<Range> CalcWorksheet::cells(int row, int column)
 {
-    const QString label = QStringLiteral("%1!%2%3").arg(m_name, columnLetters(column - 1)).arg(row);
+    const QString label = QStringLiteral("%1!%2%3").arg(m_name, columnName(column)).arg(row);
     return rangeFoundBy(
         QStringLiteral("The cell %1 could not be found").arg(label), label,
         [row, column](const Reference<css::sheet::XSpreadsheet> &sheet) {

@@ -25,6 +25,7 @@ public:
     QString name() override;
     std::shared_ptr<Range> range(const QString &address) override;
     std::shared_ptr<Range> cells(int row, int column) override;
+    CellRows values(const QString &area) override;
     int usedRangeRowCount() override;
     std::shared_ptr<Range> rows(int row) override;
     bool protectContents() override;

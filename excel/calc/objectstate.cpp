@@ -1,5 +1,6 @@
 #include "objectstate.h"
 
+#include <com/sun/star/beans/XPropertyAccess.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -12,10 +13,50 @@
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
+
+#include <optional>
 
 namespace excel::calc
 {
+
+namespace
+{
+
+// Whether a number format code has a text section that shows a text as
+// something else than itself: the fourth section, or else the first section
+// holding an "@" (quoted or not), unless it is that "@" alone after its
+// colour or condition in brackets.
+bool formatAltersText(const QString &code)
+{
+    QStringList sections(QString{});
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u';' && !quoted) {
+            sections << QString();
+            continue;
+        }
+        if (c == u'"')
+            quoted = !quoted;
+        sections.last() += c;
+        if (c == u'\\' && !quoted && i + 1 < code.size())
+            sections.last() += code.at(++i);
+    }
+    std::optional<QString> text;
+    if (sections.size() >= 4)
+        text = sections.at(3);
+    for (const QString &section : std::as_const(sections)) {
+        if (!text && section.contains(u'@'))
+            text = section;
+    }
+    static const QRegularExpression brackets(QStringLiteral("^(\\[[^\\]]*\\])*"));
+    return text && text->remove(brackets) != u"@";
+}
+
+} // namespace
 
 std::shared_ptr<DocumentState> ApplicationState::activeDocument()
 {
@@ -80,21 +121,29 @@ Reference<css::table::XCellRange> ApplicationState::copiedRange()
     return copyRange;
 }
 
-sal_Int16 DocumentState::formatType(sal_Int32 key)
+NumberFormatKind DocumentState::formatKind(sal_Int32 key)
 {
-    auto it = formatTypes.constFind(key);
-    if (it != formatTypes.constEnd())
+    auto it = formatKinds.constFind(key);
+    if (it != formatKinds.constEnd())
         return *it;
     if (!numberFormats.is()) {
         numberFormats = Reference<css::util::XNumberFormatsSupplier>(document, UNO_QUERY_THROW)
                             ->getNumberFormats();
     }
-    sal_Int16 type = css::util::NumberFormat::UNDEFINED;
+    NumberFormatKind kind{css::util::NumberFormat::UNDEFINED, false};
     Reference<css::beans::XPropertySet> format = numberFormats->getByKey(key);
-    if (format.is())
-        format->getPropertyValue(OUString("Type")) >>= type;
-    formatTypes.insert(key, type);
-    return type;
+    if (format.is()) {
+        // All of the format's properties in one answer.
+        for (const css::beans::PropertyValue &property :
+             Reference<css::beans::XPropertyAccess>(format, UNO_QUERY_THROW)->getPropertyValues()) {
+            if (property.Name == "Type")
+                property.Value >>= kind.type;
+            else if (property.Name == "FormatString")
+                kind.altersText = formatAltersText(toQString(property.Value.get<OUString>()));
+        }
+    }
+    formatKinds.insert(key, kind);
+    return kind;
 }
 
 void onWindowThread(OfficeInstance &office, const std::function<void()> &fn)

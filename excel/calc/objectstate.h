@@ -61,6 +61,16 @@ struct ApplicationState : OfficeReferences {
     css::uno::Reference<css::table::XCellRange> copiedRange();
 };
 
+// What the tool needs to know of a number format of a workbook.
+struct NumberFormatKind {
+    // The css::util::NumberFormat type.
+    sal_Int16 type = 0;
+    // Whether a text shown in this format differs from the text itself: the
+    // format has a text section other than the bare "@". Decided from the
+    // format's code, erring towards true.
+    bool altersText = false;
+};
+
 // One open workbook as its objects share it.
 struct DocumentState : OfficeReferences {
     explicit DocumentState(std::shared_ptr<ApplicationState> application)
@@ -80,7 +90,7 @@ struct DocumentState : OfficeReferences {
     // Days to add to a serial number of this document to get an OLE date.
     double dateOffset = 0;
     css::uno::Reference<css::util::XNumberFormats> numberFormats;
-    QHash<sal_Int32, sal_Int16> formatTypes;
+    QHash<sal_Int32, NumberFormatKind> formatKinds;
     // The connection to the office the document reference came through.
     int connection = 0;
 
@@ -89,8 +99,9 @@ struct DocumentState : OfficeReferences {
     // among the office's documents by its file; one that is no longer open
     // there counts as closed.
     void ensureOpen();
-    // The css::util::NumberFormat type of a number format key.
-    sal_Int16 formatType(sal_Int32 key);
+    // What a number format key of the workbook is, asked of the office once
+    // per key.
+    NumberFormatKind formatKind(sal_Int32 key);
     // The workbook's sheet of that name.
     css::uno::Reference<css::sheet::XSpreadsheet> sheet(const QString &name) const;
 

@@ -18,7 +18,7 @@
 //   B7 =MoreInvoicePositions!K8   B8 2023-01-01 12:00 (date and time)
 //   B9 "12" stored as text        B10 =A1 (text result)
 //   B11 12.5% (percent, a number) B12 =NA() (error)
-//   C2 3.14159 formatted; D2 =C2*2; C3 "x"
+//   C2 3.14159 formatted; D2 =C2*2; C3 "x"; E2 "merged", E2:F3 merged
 //   J2..J5 in currency format, near and beyond the currency type's range:
 //   -900000000000000, 12345678901234500, 1E+300, -1E+300
 //   row 2 30 pt high; print area A1:F20
@@ -33,6 +33,7 @@
 // backend's own tests.
 
 #include <excel/automation.h>
+#include <excel/cellarea.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -149,6 +151,65 @@ TYPED_TEST_P(AutomationContract, readsEachKindOfValueAsExcelHandsItOut)
     }
     EXPECT_EQ(this->invoice->cells(2, 2)->value(), Variant::real(42));
     EXPECT_EQ(this->invoice->name(), QStringLiteral("Invoice"));
+}
+
+TYPED_TEST_P(AutomationContract, valuesGiveEachCellOfTheAreaAsItsOwnValueDoes)
+{
+    excel::Worksheet &invoice = *this->invoice;
+    excel::Worksheet &positions = *this->positions;
+    const struct {
+        const char *name;
+        excel::Worksheet &sheet;
+        const char *area;
+        Variant topLeft; // the value of the area's top-left cell
+    } cases[] = {
+        {"every kind of value", invoice, "A1:D12", Variant::text(QStringLiteral("Invoice"))},
+        {"amounts near and beyond the currency range", invoice, "J2:J5",
+         Variant::currency(-9000000000000000000)},
+        {"a merged area", invoice, "E2:F3", Variant::text(QStringLiteral("merged"))},
+        {"beyond the used range", invoice, "Q40:S41", Variant()},
+        {"one cell", invoice, "B8", Variant::date(44927.5)},
+        {"corners in any order", invoice, "C3:B2", Variant::real(42)},
+        {"absolute corners", invoice, "$B$11:$B$12", Variant::real(0.125)},
+        {"a sum over other cells", positions, "K1:K8", Variant()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<excel::CellArea> area = excel::parseA1(QString::fromLatin1(c.area));
+        ASSERT_TRUE(area);
+        const excel::CellRows rows = c.sheet.values(QString::fromLatin1(c.area));
+        ASSERT_EQ(qsizetype(rows.size()), area->rowCount());
+        EXPECT_EQ(rows[0][0], c.topLeft);
+        for (int row = 0; row < area->rowCount(); ++row) {
+            ASSERT_EQ(qsizetype(rows[row].size()), area->columnCount());
+            for (int column = 0; column < area->columnCount(); ++column) {
+                const QString cell =
+                    excel::formatA1({area->top + row, area->left + column, area->top + row,
+                                     area->left + column});
+                EXPECT_EQ(rows[row][column], c.sheet.range(cell)->value())
+                    << cell.toStdString();
+            }
+        }
+    }
+}
+
+TYPED_TEST_P(AutomationContract, valuesFailAsAValueDoes)
+{
+    auto &invoice = *this->invoice;
+    for (const char *address : {"not an address", "", "Invoice!A1", "A1:B2:C3"}) {
+        EXPECT_FALSE(errorOf([&] { invoice.values(QString::fromLatin1(address)); }).isEmpty())
+            << address;
+    }
+    // More cells than are read at once are refused, naming the area.
+    const QString tooMany = errorOf([&] { invoice.values(QStringLiteral("A1:Z1048576")); });
+    EXPECT_TRUE(tooMany.startsWith(QStringLiteral("The value of Invoice!A1:Z1048576 could not "
+                                                  "be read: ")))
+        << tooMany.toStdString();
+
+    this->workbook->close(false);
+    EXPECT_TRUE(errorOf([&] {
+                    invoice.values(QStringLiteral("A1:B2"));
+                }).contains(QStringLiteral("closed")));
 }
 
 TYPED_TEST_P(AutomationContract, setValueTypesTheTextAsExcelDoes)
@@ -415,6 +476,7 @@ TYPED_TEST_P(AutomationContract, closedWorkbookRefusesFurtherCalls)
 }
 
 REGISTER_TYPED_TEST_SUITE_P(AutomationContract, readsEachKindOfValueAsExcelHandsItOut,
+                            valuesGiveEachCellOfTheAreaAsItsOwnValueDoes, valuesFailAsAValueDoes,
                             setValueTypesTheTextAsExcelDoes,
                             pasteCarriesTheCopiedBlockFromTheTargetsTopLeftCell,
                             pasteFailsWithoutACopyOrWithAnUnknownType, clearEmptiesOnlyTheRange,

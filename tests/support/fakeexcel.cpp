@@ -64,22 +64,6 @@ QString pasteTypeName(int pasteType)
     }
 }
 
-int columnNumber(const QString &letters)
-{
-    int column = 0;
-    for (QChar c : letters) {
-        column = column * 26 + (c.toUpper().unicode() - u'A' + 1);
-        if (column > kMaxColumns)
-            return 0;
-    }
-    return column;
-}
-
-bool contains(const CellArea &area, int row, int column)
-{
-    return row >= area.top && row <= area.bottom && column >= area.left && column <= area.right;
-}
-
 // The area of an address a test gave to a set-up method.
 CellArea requireArea(const QString &address)
 {
@@ -94,7 +78,7 @@ void eraseArea(std::map<std::pair<int, int>, FakeCell> &cells, const CellArea &a
 {
     for (auto it = cells.lower_bound({area.top, 0});
          it != cells.end() && it->first.first <= area.bottom;) {
-        if (contains(area, it->first.first, it->first.second))
+        if (area.contains(it->first.first, it->first.second))
             it = cells.erase(it);
         else
             ++it;
@@ -102,54 +86,6 @@ void eraseArea(std::map<std::pair<int, int>, FakeCell> &cells, const CellArea &a
 }
 
 } // namespace
-
-// --- addresses --------------------------------------------------------------
-
-std::optional<CellArea> parseA1(const QString &address)
-{
-    static const QRegularExpression cellArea(QStringLiteral(
-        "^\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7})(?::\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7}))?$"));
-    static const QRegularExpression rowArea(QStringLiteral("^\\$?([0-9]{1,7}):\\$?([0-9]{1,7})$"));
-    const auto validRow = [](int row) { return row >= 1 && row <= kMaxRows; };
-
-    if (const QRegularExpressionMatch m = rowArea.match(address); m.hasMatch()) {
-        const int first = m.captured(1).toInt();
-        const int last = m.captured(2).toInt();
-        if (!validRow(first) || !validRow(last))
-            return std::nullopt;
-        return CellArea{std::min(first, last), 1, std::max(first, last), kMaxColumns};
-    }
-    const QRegularExpressionMatch m = cellArea.match(address);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int row1 = m.captured(2).toInt();
-    const int column1 = columnNumber(m.captured(1));
-    const bool isArea = m.hasCaptured(3);
-    const int row2 = isArea ? m.captured(4).toInt() : row1;
-    const int column2 = isArea ? columnNumber(m.captured(3)) : column1;
-    if (!validRow(row1) || !validRow(row2) || column1 < 1 || column2 < 1)
-        return std::nullopt;
-    return CellArea{std::min(row1, row2), std::min(column1, column2), std::max(row1, row2),
-                    std::max(column1, column2)};
-}
-
-QString columnName(int column)
-{
-    QString name;
-    for (; column > 0; column = (column - 1) / 26)
-        name.prepend(QChar(u'A' + (column - 1) % 26));
-    return name;
-}
-
-QString formatA1(const CellArea &area)
-{
-    if (area.left == 1 && area.right == kMaxColumns)
-        return QStringLiteral("%1:%2").arg(area.top).arg(area.bottom);
-    const QString topLeft = columnName(area.left) + QString::number(area.top);
-    if (area.top == area.bottom && area.left == area.right)
-        return topLeft;
-    return topLeft + u':' + columnName(area.right) + QString::number(area.bottom);
-}
 
 // --- shape ------------------------------------------------------------------
 
@@ -172,7 +108,7 @@ FakeRange::CopiedBlock FakeRange::copiedBlock(const FakeWorksheet &sheet, const 
     block.rowCount = area.rowCount();
     block.columnCount = area.columnCount();
     for (const auto &[position, cell] : sheet.m_cells) {
-        if (contains(area, position.first, position.second))
+        if (area.contains(position.first, position.second))
             block.cells[{position.first - area.top, position.second - area.left}] = cell;
     }
     for (const auto &[column, width] : sheet.m_columnWidths) {
@@ -190,10 +126,7 @@ FakeRange::FakeRange(std::shared_ptr<FakeWorksheet> sheet, CellArea area)
 void FakeRange::enter(const QString &method, QStringList args) const
 {
     args.prepend(m_sheet->m_name + u'!' + formatA1(m_area));
-    const std::shared_ptr<FakeWorkbook> workbook = m_sheet->m_workbook.lock();
-    const std::shared_ptr<FakeApplication> application =
-        workbook ? workbook->application() : nullptr;
-    m_sheet->m_context->enter(method, args, application.get(), workbook.get());
+    m_sheet->enterWithArguments(method, args);
 }
 
 void FakeRange::refuseWhenProtected() const
@@ -289,7 +222,7 @@ void FakeRange::pasteSpecial(int pasteType)
     case excel::xlPasteAll:
         eraseArea(cells, target);
         for (const auto &[offset, cell] : clipboard.cells) {
-            if (contains(target, target.top + offset.first, target.left + offset.second))
+            if (target.contains(target.top + offset.first, target.left + offset.second))
                 cells[{target.top + offset.first, target.left + offset.second}] = cell;
         }
         break;
@@ -297,13 +230,13 @@ void FakeRange::pasteSpecial(int pasteType)
         // Every target cell takes the format of its copied cell, none if that has none.
         std::vector<std::pair<int, int>> positions;
         for (const auto &[position, cell] : cells) {
-            if (contains(target, position.first, position.second))
+            if (target.contains(position.first, position.second))
                 positions.push_back(position);
         }
         for (const auto &[offset, cell] : clipboard.cells)
             positions.push_back({target.top + offset.first, target.left + offset.second});
         for (const auto &[row, column] : positions) {
-            if (!contains(target, row, column))
+            if (!target.contains(row, column))
                 continue;
             const auto copied = clipboard.cells.find({row - target.top, column - target.left});
             FakeCell cell = m_sheet->cell(row, column);
@@ -357,6 +290,11 @@ FakeWorksheet::FakeWorksheet(std::shared_ptr<FakeContext> context,
 void FakeWorksheet::enter(const QString &method, QStringList args) const
 {
     args.prepend(m_name);
+    enterWithArguments(method, args);
+}
+
+void FakeWorksheet::enterWithArguments(const QString &method, const QStringList &args) const
+{
     const std::shared_ptr<FakeWorkbook> workbook = m_workbook.lock();
     const std::shared_ptr<FakeApplication> application =
         workbook ? workbook->application() : nullptr;
@@ -385,6 +323,30 @@ std::shared_ptr<excel::Range> FakeWorksheet::cells(int row, int column)
         throw excel::Error(
             QStringLiteral("Cell (%1, %2) lies outside the sheet").arg(row).arg(column));
     return std::make_shared<FakeRange>(shared_from_this(), CellArea{row, column, row, column});
+}
+
+excel::CellRows FakeWorksheet::values(const QString &address)
+{
+    const std::optional<CellArea> area = parseA1(address);
+    const QString label = m_name + u'!' + (area ? formatA1(*area) : address);
+    enterWithArguments(QStringLiteral("Worksheet.values"), {label});
+    if (!area)
+        throw excel::Error(QStringLiteral("'%1' is not a valid cell address").arg(address));
+    if (area->cellCount() > excel::MaxValuesCells) {
+        throw excel::Error(QStringLiteral("The value of %1 could not be read: it has %2 cells, "
+                                          "more than the %3 read at once.")
+                               .arg(label)
+                               .arg(area->cellCount())
+                               .arg(excel::MaxValuesCells));
+    }
+    excel::CellRows rows(area->rowCount(), std::vector<excel::Variant>(area->columnCount()));
+    for (auto it = m_cells.lower_bound({area->top, 0});
+         it != m_cells.end() && it->first.first <= area->bottom; ++it) {
+        const auto [row, column] = it->first;
+        if (area->contains(row, column))
+            rows[row - area->top][column - area->left] = it->second.value;
+    }
+    return rows;
 }
 
 int FakeWorksheet::usedRangeRowCount()

@@ -8,7 +8,8 @@
 // Every call through an interface is logged as "Class.method" with its
 // arguments in parentheses when it has any: "Application.quit",
 // "Workbook.close(false)", "Worksheet.protect(Rechnung, secret)",
-// "Range.setValue(Rechnung!E21, 42)" (sheet and address first). Set-up and
+// "Range.setValue(Rechnung!E21, 42)" (sheet and address first),
+// "Worksheet.values(Rechnung!A1:L60)" (the area as the range would name it). Set-up and
 // inspection methods (those not in the interfaces) are neither logged nor
 // subject to failures.
 //
@@ -22,6 +23,7 @@
 // verbatim, without shifting their references.
 
 #include <excel/automation.h>
+#include <excel/cellarea.h>
 
 #include <QList>
 #include <QMap>
@@ -37,31 +39,16 @@
 namespace testsupport
 {
 
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = excel::MaxRows;
+constexpr int kMaxColumns = excel::MaxColumns;
 constexpr double kDefaultRowHeight = 12.75;
 constexpr double kDefaultColumnWidth = 8.43;
 
-// A rectangular block of cells; rows and columns counted from 1.
-struct CellArea {
-    int top = 1;
-    int left = 1;
-    int bottom = 1;
-    int right = 1;
-
-    int rowCount() const { return bottom - top + 1; }
-    int columnCount() const { return right - left + 1; }
-    bool operator==(const CellArea &) const = default;
-};
-
-// Reads an A1 address of one cell or one area: "E21", "a2:L7", "$A$1",
-// "$B$3:$C$4", or whole rows "5:7". An area given corner to corner in any
-// order is normalised. nullopt for anything else or a cell outside the sheet.
-std::optional<CellArea> parseA1(const QString &address);
-// "E21", "A2:L7", or "5:7" for whole rows.
-QString formatA1(const CellArea &area);
-// "A", "Z", "AA", ... for 1, 26, 27, ...
-QString columnName(int column);
+// Addresses as Excel reads them (excel/cellarea.h).
+using excel::CellArea;
+using excel::columnName;
+using excel::formatA1;
+using excel::parseA1;
 
 struct FakeCell {
     excel::Variant value;
@@ -147,6 +134,10 @@ public:
     // Fails for an address parseA1 does not read.
     std::shared_ptr<excel::Range> range(const QString &address) override;
     std::shared_ptr<excel::Range> cells(int row, int column) override;
+    // Each cell's value as FakeRange::value gives it; logged as one call.
+    // Fails for an address parseA1 does not read and for an area of more
+    // than excel::MaxValuesCells cells.
+    excel::CellRows values(const QString &area) override;
     // From the first to the last row holding a cell that is not empty
     // (value, formula or format); 1 for an empty sheet.
     int usedRangeRowCount() override;
@@ -187,7 +178,11 @@ public:
 private:
     friend class FakeRange;
     friend class FakeShape;
+    // Logs the call with the sheet's name as its first argument, then fails
+    // it when it is to fail.
     void enter(const QString &method, QStringList args = {}) const;
+    // The same with the arguments as given.
+    void enterWithArguments(const QString &method, const QStringList &args) const;
 
     std::shared_ptr<FakeContext> m_context;
     std::weak_ptr<FakeWorkbook> m_workbook;

@@ -29,6 +29,7 @@
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
@@ -254,6 +255,9 @@ void buildInvoiceWorkbook(OfficeInstance &office, const QString &xlsxPath)
             styled->setPropertyValue(OUString::createFromAscii(side), Any(line));
         b.formula(invoice, "D2", "=C2*2");
         b.text(invoice, "C3", "x");
+        b.text(invoice, "E2", "merged");
+        Reference<css::util::XMergeable>(invoice->getCellRangeByName("E2:F3"), UNO_QUERY_THROW)
+            ->merge(true);
 
         Reference<css::table::XColumnRowRange> invoiceLines(invoice, UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet>(invoiceLines->getColumns()->getByIndex(2),

@@ -23,7 +23,8 @@ namespace excel::calc::test
 //   B7 =MoreInvoicePositions!K8   B8 2023-01-01 12:00 (date and time)
 //   B9 "12" stored as text        B10 =A1 (text result)
 //   B11 12.5% (percent, a number) B12 =NA() (error)
-//   C2 3.14159 bold, yellow, "0.00", boxed; D2 =C2*2; C3 "x" plain
+//   C2 3.14159 bold, yellow, "0.00", boxed; D2 =C2*2; C3 "x" plain;
+//   E2 "merged", E2:F3 merged
 //   J2..J5 -900000000000000, 12345678901234500, 1E+300, -1E+300 (currency
 //   format)
 //   column C 50 mm wide; row 2 30 pt high; print area A1:L50

@@ -52,6 +52,8 @@ public:
                          FakeCell{Variant::real(3.14159), {}, false, QStringLiteral("bold")});
         invoice->setCell(QStringLiteral("D2"), formula("=C2*2", Variant::real(6.28318)));
         invoice->setCell(QStringLiteral("C3"), Variant::text(QStringLiteral("x")));
+        // The double merges no cells: a merged area's hidden cells are empty.
+        invoice->setCell(QStringLiteral("E2"), Variant::text(QStringLiteral("merged")));
         invoice->setColumnWidth(3, 28);
         invoice->setRowHeightAt(2, 30);
         invoice->setPrintArea(QStringLiteral("$A$1:$F$20"));

@@ -13,62 +13,10 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace testsupport
 {
 
-inline void PrintTo(const CellArea &a, std::ostream *os)
-{
-    *os << "rows " << a.top << '-' << a.bottom << ", columns " << a.left << '-' << a.right;
-}
-
 namespace
 {
 
 using excel::Variant;
-
-// --- addresses ----------------------------------------------------------------
-
-TEST(FakeAddress, readsCellsAreasAndRows)
-{
-    const struct {
-        const char *address;
-        CellArea area;
-        const char *formatted;
-    } cases[] = {
-        {"E21", {21, 5, 21, 5}, "E21"},
-        {"e21", {21, 5, 21, 5}, "E21"},
-        {"$A$1", {1, 1, 1, 1}, "A1"},
-        {"A2:L7", {2, 1, 7, 12}, "A2:L7"},
-        {"$B$3:$c$4", {3, 2, 4, 3}, "B3:C4"},
-        {"L7:A2", {2, 1, 7, 12}, "A2:L7"},
-        {"Z1:AA1", {1, 26, 1, 27}, "Z1:AA1"},
-        {"XFD1048576", {kMaxRows, kMaxColumns, kMaxRows, kMaxColumns}, "XFD1048576"},
-        {"5:7", {5, 1, 7, kMaxColumns}, "5:7"},
-        {"$9:$9", {9, 1, 9, kMaxColumns}, "9:9"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.address);
-        const std::optional<CellArea> area = parseA1(QString::fromLatin1(c.address));
-        ASSERT_TRUE(area);
-        EXPECT_EQ(*area, c.area);
-        EXPECT_EQ(formatA1(*area), QString::fromLatin1(c.formatted));
-    }
-}
-
-TEST(FakeAddress, refusesWhatIsNoAddress)
-{
-    for (const char *address : {"", "A", "21", "A0", "XFE1", "A1048577", "AAAA1", "A1:", "A1:B",
-                                "A1:B2:C3", "Sheet1!A1", "A 1", "0:3", "R1C1"}) {
-        EXPECT_FALSE(parseA1(QString::fromLatin1(address))) << address;
-    }
-}
-
-TEST(FakeAddress, namesColumnsInBase26WithoutZero)
-{
-    const std::pair<int, const char *> cases[] = {
-        {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
-    for (const auto &[column, name] : cases) {
-        EXPECT_EQ(columnName(column), QString::fromLatin1(name)) << column;
-        EXPECT_EQ(parseA1(QString::fromLatin1(name) + u'1')->left, column) << name;
-    }
-}
 
 // --- sheets -------------------------------------------------------------------
 
@@ -202,6 +150,29 @@ TEST_F(FakeSheet, failureSwitchesMatchAMethodOrOneCallAndChangeNothing)
                               }));
 }
 
+TEST_F(FakeSheet, valuesAreOneCallLoggedWithTheAreaAsARangeNamesIt)
+{
+    m_sheet->setCell(QStringLiteral("B3"), Variant::real(7));
+    m_fake.failOn(QStringLiteral("Worksheet.values(Rechnung!A1:C3)"), QStringLiteral("busy"), 1);
+    m_fake.clearCalls();
+
+    try {
+        m_sheet->values(QStringLiteral("c3:$A$1"));
+        ADD_FAILURE() << "no failure";
+    } catch (const excel::Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("busy"));
+    }
+    const excel::CellRows rows = m_sheet->values(QStringLiteral("c3:$A$1"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2], (std::vector<Variant>{Variant(), Variant::real(7), Variant()}));
+    EXPECT_THROW(m_sheet->values(QStringLiteral("A1:")), excel::Error);
+    EXPECT_EQ(m_fake.calls(), (QStringList{
+                                  QStringLiteral("Worksheet.values(Rechnung!A1:C3)"),
+                                  QStringLiteral("Worksheet.values(Rechnung!A1:C3)"),
+                                  QStringLiteral("Worksheet.values(Rechnung!A1:)"),
+                              }));
+}
+
 TEST_F(FakeSheet, aGoneApplicationFailsEveryCallOfItsObjects)
 {
     const auto range = m_sheet->range(QStringLiteral("A1"));
@@ -218,6 +189,7 @@ TEST_F(FakeSheet, aGoneApplicationFailsEveryCallOfItsObjects)
         {"Workbook.close(false)", [&] { m_workbook->close(false); }},
         {"Worksheet.name(Rechnung)", [&] { m_sheet->name(); }},
         {"Range.value(Rechnung!A1)", [&] { range->value(); }},
+        {"Worksheet.values(Rechnung!A1:B2)", [&] { m_sheet->values(QStringLiteral("A1:B2")); }},
         {"Shape.text(Rechnung, 1)", [&] { shape->text(); }},
     };
     for (const auto &[line, call] : calls) {
