@@ -18,6 +18,7 @@
 #include <com/sun/star/awt/PrinterServer.hpp>
 #include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
@@ -209,6 +210,27 @@ protected:
         return toQString(code);
     }
 
+    // Gives the cell the number format of that code (in English).
+    void setFormatCode(const char *sheet, const char *address, const char *code)
+    {
+        CalcEnvironment::office(*app)->call(QStringLiteral("formatting"), [&] {
+            auto document = dynamic_cast<CalcWorkbook &>(*workbook).document();
+            Reference<css::util::XNumberFormats> formats =
+                Reference<css::util::XNumberFormatsSupplier>(document, UNO_QUERY_THROW)
+                    ->getNumberFormats();
+            css::lang::Locale english;
+            english.Language = "en";
+            english.Country = "US";
+            sal_Int32 key = formats->queryKey(OUString::createFromAscii(code), english, false);
+            if (key < 0)
+                key = formats->addNew(OUString::createFromAscii(code), english);
+            Reference<css::beans::XPropertySet>(
+                unoSheet(sheet)->getCellRangeByName(OUString::createFromAscii(address)),
+                UNO_QUERY_THROW)
+                ->setPropertyValue("NumberFormat", Any(key));
+        });
+    }
+
     sal_Int32 columnWidth(const char *sheet, sal_Int32 column)
     {
         sal_Int32 width = 0;
@@ -361,6 +383,46 @@ TEST_F(CalcOffice, setFormulaLocalInAGermanOffice)
 
 // ---------------------------------------------------------------------------
 // Copy and paste
+
+// What the contract's double cannot show: values the office computes and
+// texts its formats show as something else, read at once as one by one.
+TEST_F(OfficeWorkbook, valuesOfComputedAndFormattedCellsAreTheirOwnValues)
+{
+    auto sheet = workbook->worksheets(QStringLiteral("Empty"));
+    const struct {
+        const char *cell;
+        const char *typed;
+        const char *format; // nullptr: the cell's own
+        Variant expected;
+    } cases[] = {
+        {"A1", "sieben", "\"Nr. \"@", Variant::text(QStringLiteral("Nr. sieben"))},
+        {"A2", "x", "0.00;-0.00;0.00;\"(\"@\")\"", Variant::text(QStringLiteral("(x)"))},
+        {"A3", "y", "[RED]@", Variant::text(QStringLiteral("y"))},
+        {"A4", "=\"\"", nullptr, Variant::text(QString())},
+        {"A5", "=\"z\"", "\"<\"@\">\"", Variant::text(QStringLiteral("<z>"))},
+        {"A6", "=DATE(2023,1,1)", nullptr, Variant::date(44927)},
+        {"A7", "=1=1", nullptr, Variant::boolean(true)},
+        {"A8", "=1/0", nullptr, Variant::error(2007)},
+        {"A9", "=10^400", nullptr, Variant::error(2036)},
+        {"A10", "=NOSUCHFUNCTION(1)", nullptr, Variant::error(2029)},
+        {"A11", "a\nb", nullptr, Variant::text(QStringLiteral("a\nb"))},
+        {"A12", "", "\"Nr. \"@", Variant()},
+    };
+    for (const auto &c : cases) {
+        if (c.format)
+            setFormatCode("Empty", c.cell, c.format);
+        sheet->range(QString::fromLatin1(c.cell))->setFormula(QString::fromLatin1(c.typed));
+    }
+    const CellRows rows = sheet->values(QStringLiteral("A1:B12"));
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].cell);
+        ASSERT_EQ(rows[i].size(), 2u);
+        EXPECT_EQ(rows[i][0], cases[i].expected);
+        EXPECT_EQ(rows[i][0], sheet->range(QString::fromLatin1(cases[i].cell))->value());
+        EXPECT_EQ(rows[i][1], Variant());
+    }
+}
 
 TEST_F(OfficeWorkbook, pasteAllCopiesContentsAdjustedFormulasAndFormats)
 {
