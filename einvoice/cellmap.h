@@ -365,12 +365,22 @@ inline constexpr const PositionCell *All[] = {&LineNumber, &Quantity,        &Se
                                               &LineTotal,  &VatRate};
 } // namespace PositionCells
 
+// The cell's row in the given block (5 for LineNumber in block 1), and its
+// column counted from 1.
+constexpr qint64 rowOf(const PositionCell &cell, qint64 block)
+{
+    return cell.row == BlockRow::Data ? positions::dataRowOfBlock(block)
+                                      : positions::noteRowOfBlock(block);
+}
+constexpr int columnOf(const PositionCell &cell)
+{
+    return cell.column - 'A' + 1;
+}
+
 // The cell's A1 address in the given block ("A5" for LineNumber in block 1).
 inline QString addressOf(const PositionCell &cell, qint64 block)
 {
-    const qint64 row = cell.row == BlockRow::Data ? positions::dataRowOfBlock(block)
-                                                  : positions::noteRowOfBlock(block);
-    return QLatin1Char(cell.column) + QString::number(row);
+    return QLatin1Char(cell.column) + QString::number(rowOf(cell, block));
 }
 
 } // namespace einvoice

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace einvoice
 {
@@ -145,11 +147,60 @@ cii::Decimal readNumber(const QString &text, const QLocale &locale)
     return cii::parseNumber(excel::trimmed(text), locale).value_or(cii::Decimal());
 }
 
+CellValues::CellValues(excel::Worksheet *sheet, const excel::CellArea &area)
+    : m_area(area),
+      m_rows(sheet ? sheet->values(excel::formatA1(area))
+                   : excel::CellRows(area.rowCount(),
+                                     std::vector<excel::Variant>(area.columnCount())))
+{
+}
+
+const excel::Variant &CellValues::at(qint64 row, int column) const
+{
+    if (row < m_area.top || row > m_area.bottom || column < m_area.left || column > m_area.right)
+        throw std::out_of_range("a cell outside the area read");
+    return m_rows[row - m_area.top][column - m_area.left];
+}
+
+const excel::Variant &CellValues::at(const QString &address) const
+{
+    const std::optional<excel::CellArea> cell = excel::parseA1(address);
+    if (!cell)
+        throw std::out_of_range("not a cell address: " + address.toStdString());
+    return at(cell->top, cell->left);
+}
+
+QString cellText(const excel::Variant &value, const QLocale &locale)
+{
+    return XmlEscape(excel::valueToText(value, locale));
+}
+
 QString GetCellText(excel::Worksheet *sheet, const QString &address, const QLocale &locale)
 {
     if (!sheet)
         return QString();
-    return XmlEscape(excel::valueToText(sheet->range(address)->value(), locale));
+    return cellText(sheet->range(address)->value(), locale);
+}
+
+double cellDate(const excel::Variant &value, const QLocale &locale)
+{
+    switch (value.type()) {
+    case excel::Variant::Type::Integer:
+        return double(value.integerValue());
+    case excel::Variant::Type::Double:
+    case excel::Variant::Type::Date:
+        return value.realValue();
+    case excel::Variant::Type::Currency:
+        return double(value.currencyValue()) / 10000.0;
+    case excel::Variant::Type::Text:
+        return textToOleDate(value.textValue(), locale);
+    case excel::Variant::Type::Empty:
+    case excel::Variant::Type::Null:
+    case excel::Variant::Type::Boolean:
+    case excel::Variant::Type::Error:
+        break;
+    }
+    return 0.0;
 }
 
 double GetCellDate(excel::Worksheet *sheet, const QString &address, const QLocale &locale)
@@ -157,23 +208,7 @@ double GetCellDate(excel::Worksheet *sheet, const QString &address, const QLocal
     if (!sheet)
         return 0.0;
     try {
-        const excel::Variant value = sheet->range(address)->value();
-        switch (value.type()) {
-        case excel::Variant::Type::Integer:
-            return double(value.integerValue());
-        case excel::Variant::Type::Double:
-        case excel::Variant::Type::Date:
-            return value.realValue();
-        case excel::Variant::Type::Currency:
-            return double(value.currencyValue()) / 10000.0;
-        case excel::Variant::Type::Text:
-            return textToOleDate(value.textValue(), locale);
-        case excel::Variant::Type::Empty:
-        case excel::Variant::Type::Null:
-        case excel::Variant::Type::Boolean:
-        case excel::Variant::Type::Error:
-            break;
-        }
+        return cellDate(sheet->range(address)->value(), locale);
     } catch (...) {
     }
     return 0.0;

@@ -8,8 +8,10 @@
 #include <cii/namespaces.h>
 #include <excel/cellvalue.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 namespace einvoice
 {
@@ -18,6 +20,11 @@ namespace
 {
 
 enum class Profile { Zugferd, XRechnung };
+
+// How many position blocks one read takes: 6,000 rows of the columns A to L,
+// 72,000 cells, far fewer than excel::MaxValuesCells, and a document of very
+// many blocks is still read in few calls.
+constexpr qint32 BlocksPerRead = 1000;
 
 // The line separator inside note texts: a reference to the carriage return.
 constexpr QStringView NoteBreak = u"&#13;";
@@ -49,16 +56,32 @@ QString invoiceDateText(double oleDate)
     return excel::oleDateToDateTime(oleDate).date().toString(QStringLiteral("yyyyMMdd"));
 }
 
-// The invoice sheet's cells, each read anew on every call.
+// The smallest area that holds every cell of the "Invoice" sheet's map.
+excel::CellArea invoiceCellsArea()
+{
+    std::optional<excel::CellArea> area;
+    for (const InvoiceCellEntry &entry : InvoiceSheetCells) {
+        const excel::CellArea cell = excel::parseA1(QLatin1String(entry.address)).value();
+        area = area ? excel::CellArea{std::min(area->top, cell.top), std::min(area->left, cell.left),
+                                      std::max(area->bottom, cell.bottom),
+                                      std::max(area->right, cell.right)}
+                    : cell;
+    }
+    return area.value();
+}
+
+// The invoice sheet's cells, read at once when made; each use converts the
+// value read anew.
 class InvoiceCells
 {
 public:
-    InvoiceCells(excel::Worksheet *sheet, const QLocale &locale) : m_sheet(sheet), m_locale(locale)
+    InvoiceCells(excel::Worksheet *sheet, const QLocale &locale)
+        : m_values(sheet, invoiceCellsArea()), m_locale(locale)
     {
     }
 
-    QString text(InvoiceCell cell) const { return GetCellText(m_sheet, addressOf(cell), m_locale); }
-    double date(InvoiceCell cell) const { return GetCellDate(m_sheet, addressOf(cell), m_locale); }
+    QString text(InvoiceCell cell) const { return cellText(value(cell), m_locale); }
+    double date(InvoiceCell cell) const { return cellDate(value(cell), m_locale); }
     QString dateInText(InvoiceCell cell) const { return ExtractDate(text(cell)); }
     // The number in the cell, written with two decimals.
     QString amount(InvoiceCell cell) const
@@ -67,7 +90,9 @@ public:
     }
 
 private:
-    excel::Worksheet *m_sheet;
+    const excel::Variant &value(InvoiceCell cell) const { return m_values.at(addressOf(cell)); }
+
+    CellValues m_values;
     const QLocale &m_locale;
 };
 
@@ -278,8 +303,8 @@ QString buildDocument(Profile profile, const InvoiceWorkbook &invoice, const QLo
                       const ReportFailure &reportFailure)
 {
     using enum InvoiceCell;
-    const InvoiceCells cells(invoice.invoiceSheet, locale);
     const QString sellerVatId = ReadVatIdFromShapes(invoice.workbook, reportFailure);
+    const InvoiceCells cells(invoice.invoiceSheet, locale);
     const QString sellerName =
         joined({cells.text(SellerName), u" ", cells.text(SellerContactPerson)});
 
@@ -294,9 +319,13 @@ QString buildDocument(Profile profile, const InvoiceWorkbook &invoice, const QLo
     writeExchangedDocument(writer, cells, sellerName);
     writer.open(u"rsm:SupplyChainTradeTransaction");
     // Each line item is followed by an empty line, and the last by one more.
-    for (qint32 block = 1; block <= invoice.positions; ++block) {
-        writeLineItem(writer, invoice.positionsSheet, block, locale);
-        writer.emptyLine();
+    for (qint32 first = 1; first <= invoice.positions; first += BlocksPerRead) {
+        const qint32 last = first + std::min(invoice.positions - first, BlocksPerRead - 1);
+        const CellValues blocks = readBlocks(invoice.positionsSheet, first, last);
+        for (qint32 block = first; block <= last; ++block) {
+            writeLineItem(writer, blocks, block, locale);
+            writer.emptyLine();
+        }
     }
     writer.emptyLine();
     writer.open(u"ram:ApplicableHeaderTradeAgreement");

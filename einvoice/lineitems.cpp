@@ -7,6 +7,9 @@
 #include <excel/cellvalue.h>
 #include <positions/positions.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace einvoice
 {
 
@@ -18,20 +21,41 @@ constexpr int LineItemDepth = 2;
 
 } // namespace
 
-QString BuildLineItemsXml(excel::Worksheet *positionsSheet, qint32 block, const QLocale &locale)
+excel::CellArea blocksArea(qint32 first, qint32 last)
 {
-    DocumentWriter writer(LineItemDepth);
-    writeLineItem(writer, positionsSheet, block, locale);
-    return writer.finish();
+    const auto [leftmost, rightmost] = std::minmax_element(
+        std::begin(PositionCells::All), std::end(PositionCells::All),
+        [](const PositionCell *a, const PositionCell *b) { return a->column < b->column; });
+    return {int(positions::dataRowOfBlock(first)), columnOf(**leftmost),
+            int(positions::noteRowOfBlock(last)), columnOf(**rightmost)};
 }
 
-void writeLineItem(DocumentWriter &writer, excel::Worksheet *positionsSheet, qint32 block,
-                   const QLocale &locale)
+CellValues readBlocks(excel::Worksheet *positionsSheet, qint32 first, qint32 last)
 {
     if (!positionsSheet)
         throw excel::Error(QStringLiteral("The sheet %1 is not open").arg(positions::SheetName));
+    if (positions::noteRowOfBlock(last) > excel::MaxRows) {
+        throw excel::Error(
+            QStringLiteral("Position block %1 would lie below the last row of the sheet %2")
+                .arg(last)
+                .arg(positions::SheetName));
+    }
+    return CellValues(positionsSheet, blocksArea(first, last));
+}
+
+QString BuildLineItemsXml(excel::Worksheet *positionsSheet, qint32 block, const QLocale &locale)
+{
+    const CellValues cells = readBlocks(positionsSheet, block, block);
+    DocumentWriter writer(LineItemDepth);
+    writeLineItem(writer, cells, block, locale);
+    return writer.finish();
+}
+
+void writeLineItem(DocumentWriter &writer, const CellValues &blocks, qint32 block,
+                   const QLocale &locale)
+{
     const auto read = [&](const PositionCell &cell) {
-        return excel::valueToText(positionsSheet->range(addressOf(cell, block))->value(), locale);
+        return excel::valueToText(blocks.at(rowOf(cell, block), columnOf(cell)), locale);
     };
     const auto number = [&](const PositionCell &cell, int decimals) {
         return cii::documentNumber(readNumber(read(cell), locale), decimals, locale);

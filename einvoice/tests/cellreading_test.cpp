@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace
 {
 
@@ -72,6 +74,8 @@ TEST_F(CellReading, cellTextWithoutASheetIsEmptyAndCallsNothing)
 {
     EXPECT_EQ(einvoice::GetCellText(nullptr, QStringLiteral("E21"), German), QString());
     EXPECT_EQ(einvoice::GetCellDate(nullptr, QStringLiteral("J21"), German), 0.0);
+    const einvoice::CellValues values(nullptr, *excel::parseA1(QStringLiteral("B9:L56")));
+    EXPECT_EQ(values.at(QStringLiteral("E21")), Variant());
     EXPECT_TRUE(automation.calls().isEmpty());
 }
 
@@ -85,6 +89,36 @@ TEST_F(CellReading, cellTextPassesFailuresOn)
     automation.failOn(QStringLiteral("Range.value"), QStringLiteral("Calc has gone"));
     try {
         einvoice::GetCellText(sheet.get(), QStringLiteral("E22"), German);
+        FAIL() << "no error";
+    } catch (const excel::Error &error) {
+        EXPECT_EQ(error.message(), qs("Calc has gone"));
+    }
+}
+
+// --- CellValues --------------------------------------------------------------
+
+TEST_F(CellReading, cellValuesReadTheAreaOnceAndFindEachCellByItsPlace)
+{
+    sheet->setCell(QStringLiteral("B9"), Variant::text(qs("first")));
+    sheet->setCell(QStringLiteral("L56"), Variant::real(2));
+    sheet->setCell(QStringLiteral("A9"), Variant::text(qs("outside")));
+    const einvoice::CellValues values(sheet.get(), *excel::parseA1(QStringLiteral("B9:L56")));
+    sheet->setCell(QStringLiteral("B9"), Variant::text(qs("changed since")));
+
+    EXPECT_EQ(values.at(QStringLiteral("B9")), Variant::text(qs("first")));
+    EXPECT_EQ(values.at(56, 12), Variant::real(2));
+    EXPECT_EQ(values.at(QStringLiteral("$L$56")), Variant::real(2));
+    EXPECT_EQ(values.at(QStringLiteral("C10")), Variant());
+    for (const char *address : {"A9", "B8", "M56", "B57", "no address"})
+        EXPECT_THROW(values.at(QString::fromLatin1(address)), std::out_of_range) << address;
+    EXPECT_EQ(automation.calls(), QStringList({qs("Worksheet.values(Invoice!B9:L56)")}));
+}
+
+TEST_F(CellReading, cellValuesPassFailuresOn)
+{
+    automation.failOn(QStringLiteral("Worksheet.values"), QStringLiteral("Calc has gone"));
+    try {
+        einvoice::CellValues(sheet.get(), *excel::parseA1(QStringLiteral("B9:L56")));
         FAIL() << "no error";
     } catch (const excel::Error &error) {
         EXPECT_EQ(error.message(), qs("Calc has gone"));

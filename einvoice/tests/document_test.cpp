@@ -278,29 +278,58 @@ TEST(DocumentEntry, withoutAnIdentifierInTheShapesTheSellersVatIdIsEmpty)
     EXPECT_TRUE(noShapes.reports.isEmpty());
 }
 
-TEST_F(DocumentEntries, readsEachCellAnewAtEachUse)
+TEST(DocumentReads, eachDocumentReadsTheSheetsAnewInOneCallEach)
 {
-    // 48 cells of the "Invoice" sheet for the ZUGFeRD, one more for the
-    // XRechnung, one more when the further header line is not blank.
+    // The "Invoice" sheet's cells in one area, the blocks in another; the
+    // shapes are asked for the seller's VAT identifier; no cell alone.
     const struct {
         Profile profile;
-        bool furtherHeaderLine;
-        int reads;
+        qint32 blocks;
+        QStringList reads;
     } cases[] = {
-        {Profile::Zugferd, false, 48},
-        {Profile::Zugferd, true, 49},
-        {Profile::XRechnung, false, 49},
-        {Profile::XRechnung, true, 50},
+        {Profile::Zugferd, 0, {qs("Worksheet.values(Invoice!B9:L56)")}},
+        {Profile::XRechnung,
+         2,
+         {qs("Worksheet.values(Invoice!B9:L56)"),
+          qs("Worksheet.values(MoreInvoicePositions!A5:L12)")}},
+        {Profile::Zugferd,
+         3,
+         {qs("Worksheet.values(Invoice!B9:L56)"),
+          qs("Worksheet.values(MoreInvoicePositions!A5:L18)")}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << profileName(c.profile) << ", " << c.furtherHeaderLine);
-        fixture.setText(InvoiceCell::FurtherHeaderLine, c.furtherHeaderLine ? qs("x") : QString());
-        fixture.automation.clearCalls();
-        build(fixture, c.profile);
-        build(fixture, c.profile);
-        EXPECT_EQ(fixture.automation.calls().filter(qs("Range.value(Invoice!")).size(),
-                  2 * c.reads);
+        SCOPED_TRACE(testing::Message() << profileName(c.profile) << ", " << c.blocks << " blocks");
+        InvoiceFixture fixture;
+        fixture.fillCompleteInvoice();
+        while (fixture.blocks < c.blocks)
+            fixture.addPosition({});
+        fixture.blocks = c.blocks;
+        for (const char *number : {"2025-0001", "2025-0002"}) {
+            fixture.setText(InvoiceCell::InvoiceNumber, qs(number));
+            fixture.setPosition(einvoice::PositionCells::ItemName, 1, Variant::text(qs(number)));
+            fixture.automation.clearCalls();
+            const QString document = build(fixture, c.profile);
+            EXPECT_EQ(document.count(qs(number)), c.blocks > 0 ? 2 : 1) << "read anew";
+            const QStringList calls = fixture.automation.calls();
+            EXPECT_EQ(calls.filter(qs("Worksheet.values(")), c.reads);
+            EXPECT_EQ(calls.filter(qs("Range.")), QStringList());
+            EXPECT_EQ(calls.filter(qs("Worksheet.range")), QStringList());
+        }
     }
+}
+
+TEST(DocumentReads, manyBlocksAreReadAThousandAtATime)
+{
+    InvoiceFixture fixture;
+    fixture.fillCompleteInvoice();
+    fixture.blocks = 2001;
+    fixture.setPosition(einvoice::PositionCells::LineNumber, 2001, Variant::text(qs("last")));
+    const QString document = fixture.zugferd(German);
+    EXPECT_TRUE(document.contains(qs("<ram:LineID>last</ram:LineID>")));
+    EXPECT_EQ(fixture.automation.calls().filter(qs("Worksheet.values(MoreInvoicePositions")),
+              QStringList({qs("Worksheet.values(MoreInvoicePositions!A5:L6000)"),
+                           qs("Worksheet.values(MoreInvoicePositions!A6005:L12000)"),
+                           qs("Worksheet.values(MoreInvoicePositions!A12005:L12006)")}));
 }
 
 // --- failures ------------------------------------------------------------------
@@ -324,21 +353,22 @@ TEST(DocumentFailures, anyOtherFailureEndsTheDocument)
         std::function<void(InvoiceFixture &)> spoil;
         const char *message; // nullptr: any message
     } cases[] = {
-        {"invoice number unreadable",
+        {"the invoice sheet unreadable",
          [](InvoiceFixture &f) {
-             f.automation.failOn(qs("Range.value(Invoice!E21)"), qs("Calc has gone"));
+             f.automation.failOn(qs("Worksheet.values(Invoice!B9:L56)"), qs("Calc has gone"));
          },
          "Calc has gone"},
-        {"the last cell unreadable",
+        {"the line items unreadable",
          [](InvoiceFixture &f) {
-             f.automation.failOn(qs("Range.value(Invoice!B42)"), qs("Calc has gone"));
-         },
-         "Calc has gone"},
-        {"a line item unreadable",
-         [](InvoiceFixture &f) {
-             f.automation.failOn(qs("Range.value(MoreInvoicePositions!K11)"), qs("locked"));
+             f.automation.failOn(qs("Worksheet.values(MoreInvoicePositions!A5:L12)"),
+                                 qs("locked"));
          },
          "locked"},
+        {"an error value in a line item",
+         [](InvoiceFixture &f) {
+             f.setPosition(einvoice::PositionCells::LineTotal, 2, Variant::error(2042));
+         },
+         nullptr},
         {"an error value in an amount",
          [](InvoiceFixture &f) { f.set(InvoiceCell::TotalWithVat, Variant::error(2007)); },
          nullptr},

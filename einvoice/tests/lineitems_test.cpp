@@ -93,26 +93,33 @@ TEST_F(LineItems, anEmptyBlockYieldsAllLinesWithZeros)
               qs(EmptyLineItem));
 }
 
-TEST_F(LineItems, readsTheBlocksDataRowAndTheDescriptionBelowIt)
+TEST_F(LineItems, readsTheBlocksDataRowAndTheDescriptionBelowItInOneCall)
 {
     const struct {
         qint32 block;
-        QStringList reads;
+        const char *read;
     } cases[] = {
-        {1, {"A5", "D5", "E5", "E6", "B5", "J5", "K5", "L5"}},
-        {3, {"A17", "D17", "E17", "E18", "B17", "J17", "K17", "L17"}},
+        {1, "Worksheet.values(MoreInvoicePositions!A5:L6)"},
+        {3, "Worksheet.values(MoreInvoicePositions!A17:L18)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.block);
         fixture.automation.clearCalls();
         einvoice::BuildLineItemsXml(fixture.positions.get(), c.block, German);
-        QStringList reads;
-        for (const QString &call : fixture.automation.calls()) {
-            if (call.startsWith(qs("Range.value(MoreInvoicePositions!")))
-                reads << call.section(u'!', 1).chopped(1);
-        }
-        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(fixture.automation.calls(), QStringList(qs(c.read)));
     }
+}
+
+TEST_F(LineItems, blocksAreReadFromTheFirstsDataRowToTheLastsNoteRow)
+{
+    EXPECT_EQ(excel::formatA1(einvoice::blocksArea(1, 1)), qs("A5:L6"));
+    EXPECT_EQ(excel::formatA1(einvoice::blocksArea(2, 500)), qs("A11:L3000"));
+    // Block 174762 ends in row 1048572, the next one below the sheet.
+    fixture.automation.clearCalls();
+    einvoice::readBlocks(fixture.positions.get(), 174762, 174762);
+    EXPECT_THROW(einvoice::readBlocks(fixture.positions.get(), 174762, 174763), excel::Error);
+    EXPECT_EQ(fixture.automation.calls(),
+              QStringList(qs("Worksheet.values(MoreInvoicePositions!A1048571:L1048572)")));
 }
 
 TEST_F(LineItems, writesTheBlocksCellsIntoTheirElements)
@@ -221,7 +228,8 @@ TEST_F(LineItems, passesFailuresOn)
     EXPECT_THROW(einvoice::BuildLineItemsXml(fixture.positions.get(), 1, German), excel::Error);
     fixture.setPosition(cells::LineTotal, 1, Variant());
 
-    fixture.automation.failOn(qs("Range.value(MoreInvoicePositions!E6)"), qs("Calc has gone"));
+    fixture.automation.failOn(qs("Worksheet.values(MoreInvoicePositions!A5:L6)"),
+                              qs("Calc has gone"));
     try {
         einvoice::BuildLineItemsXml(fixture.positions.get(), 1, German);
         FAIL() << "no error";
