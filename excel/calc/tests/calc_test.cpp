@@ -19,9 +19,12 @@
 #include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/sheet/XSheetAnnotations.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
+#include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
@@ -407,13 +410,19 @@ TEST_F(OfficeWorkbook, valuesOfComputedAndFormattedCellsAreTheirOwnValues)
         {"A10", "=NOSUCHFUNCTION(1)", nullptr, Variant::error(2029)},
         {"A11", "a\nb", nullptr, Variant::text(QStringLiteral("a\nb"))},
         {"A12", "", "\"Nr. \"@", Variant()},
+        {"A13", "", nullptr, Variant()}, // with a comment
     };
     for (const auto &c : cases) {
         if (c.format)
             setFormatCode("Empty", c.cell, c.format);
         sheet->range(QString::fromLatin1(c.cell))->setFormula(QString::fromLatin1(c.typed));
     }
-    const CellRows rows = sheet->values(QStringLiteral("A1:B12"));
+    CalcEnvironment::office(*app)->call(QStringLiteral("commenting"), [&] {
+        Reference<css::sheet::XSheetAnnotationsSupplier>(unoSheet("Empty"), UNO_QUERY_THROW)
+            ->getAnnotations()
+            ->insertNew(css::table::CellAddress(2, 0, 12), "a comment");
+    });
+    const CellRows rows = sheet->values(QStringLiteral("A1:B13"));
     ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].cell);
