@@ -148,10 +148,9 @@ cii::Decimal readNumber(const QString &text, const QLocale &locale)
 }
 
 CellValues::CellValues(excel::Worksheet *sheet, const excel::CellArea &area)
-    : m_area(area),
-      m_rows(sheet ? sheet->values(excel::formatA1(area))
-                   : excel::CellRows(area.rowCount(),
-                                     std::vector<excel::Variant>(area.columnCount())))
+    : m_area(area), m_rows(sheet ? sheet->values(excel::formatA1(area))
+                                 : excel::CellRows(area.rowCount(),
+                                                   std::vector<excel::Variant>(area.columnCount())))
 {
 }
 

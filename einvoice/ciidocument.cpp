@@ -62,10 +62,11 @@ excel::CellArea invoiceCellsArea()
     std::optional<excel::CellArea> area;
     for (const InvoiceCellEntry &entry : InvoiceSheetCells) {
         const excel::CellArea cell = excel::parseA1(QLatin1String(entry.address)).value();
-        area = area ? excel::CellArea{std::min(area->top, cell.top), std::min(area->left, cell.left),
-                                      std::max(area->bottom, cell.bottom),
-                                      std::max(area->right, cell.right)}
-                    : cell;
+        area = area
+                   ? excel::CellArea{std::min(area->top, cell.top), std::min(area->left, cell.left),
+                                     std::max(area->bottom, cell.bottom),
+                                     std::max(area->right, cell.right)}
+                   : cell;
     }
     return area.value();
 }

@@ -360,8 +360,7 @@ TEST(DocumentFailures, anyOtherFailureEndsTheDocument)
          "Calc has gone"},
         {"the line items unreadable",
          [](InvoiceFixture &f) {
-             f.automation.failOn(qs("Worksheet.values(MoreInvoicePositions!A5:L12)"),
-                                 qs("locked"));
+             f.automation.failOn(qs("Worksheet.values(MoreInvoicePositions!A5:L12)"), qs("locked"));
          },
          "locked"},
         {"an error value in a line item",

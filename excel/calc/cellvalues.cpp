@@ -23,10 +23,9 @@ namespace excel::calc
 namespace
 {
 
-constexpr sal_Int16 NumberTypesExcelTells = css::util::NumberFormat::DATE |
-                                            css::util::NumberFormat::TIME |
-                                            css::util::NumberFormat::CURRENCY |
-                                            css::util::NumberFormat::LOGICAL;
+constexpr sal_Int16 NumberTypesExcelTells =
+    css::util::NumberFormat::DATE | css::util::NumberFormat::TIME |
+    css::util::NumberFormat::CURRENCY | css::util::NumberFormat::LOGICAL;
 
 Variant numberForType(double value, sal_Int16 type, double dateOffset)
 {
@@ -177,8 +176,7 @@ CellRows readValues(DocumentState &document, const Reference<css::table::XCellRa
         const Reference<css::sheet::XSheetCellRanges> part(parts->getByIndex(i), UNO_QUERY_THROW);
         sal_Int32 key = 0;
         Reference<css::beans::XPropertySet>(part, UNO_QUERY_THROW)
-                ->getPropertyValue(OUString("NumberFormat")) >>=
-            key;
+            ->getPropertyValue(OUString("NumberFormat")) >>= key;
         const NumberFormatKind kind = document.formatKind(key);
         if (!(kind.type & NumberTypesExcelTells) && !kind.altersText)
             continue;
@@ -188,10 +186,10 @@ CellRows readValues(DocumentState &document, const Reference<css::table::XCellRa
                 value = numberForType(value.realValue(), kind.type, document.dateOffset);
             } else if (value.type() == Variant::Type::Text && kind.altersText) {
                 // The text as the cell shows it, as a single cell's read takes it.
-                value = Variant::text(toQString(
-                    Reference<css::text::XTextRange>(range->getCellByPosition(column, row),
-                                                     UNO_QUERY_THROW)
-                        ->getString()));
+                value = Variant::text(
+                    toQString(Reference<css::text::XTextRange>(
+                                  range->getCellByPosition(column, row), UNO_QUERY_THROW)
+                                  ->getString()));
             }
         });
     }

@@ -30,7 +30,6 @@ Variant numberForFormat(double value, DocumentState &document, sal_Int32 formatK
 // something else. Throws excel::Error, naming the range by label, for a
 // range of more than MaxValuesCells cells; UNO exceptions pass through.
 CellRows readValues(DocumentState &document,
-                    const css::uno::Reference<css::table::XCellRange> &range,
-                    const QString &label);
+                    const css::uno::Reference<css::table::XCellRange> &range, const QString &label);
 
 } // namespace excel::calc

@@ -183,11 +183,9 @@ TYPED_TEST_P(AutomationContract, valuesGiveEachCellOfTheAreaAsItsOwnValueDoes)
         for (int row = 0; row < area->rowCount(); ++row) {
             ASSERT_EQ(qsizetype(rows[row].size()), area->columnCount());
             for (int column = 0; column < area->columnCount(); ++column) {
-                const QString cell =
-                    excel::formatA1({area->top + row, area->left + column, area->top + row,
-                                     area->left + column});
-                EXPECT_EQ(rows[row][column], c.sheet.range(cell)->value())
-                    << cell.toStdString();
+                const QString cell = excel::formatA1(
+                    {area->top + row, area->left + column, area->top + row, area->left + column});
+                EXPECT_EQ(rows[row][column], c.sheet.range(cell)->value()) << cell.toStdString();
             }
         }
     }
