@@ -4,8 +4,9 @@
 // For 1, 10, 100 and 500 blocks it prints the time per document and per
 // block, the number of calls into Calc, and the tool's own share: the time
 // spent outside those calls against the time spent waiting for their
-// answers. The goal is a cost that grows linearly with the blocks and an own
-// share below a quarter of the waiting time.
+// answers. The document reads each sheet in one call, so the calls stay the
+// same for every block count; the goal is a document of 10 blocks in under
+// 60 ms and one of 500 in under 250 ms.
 
 #include "benchoffice.h"
 

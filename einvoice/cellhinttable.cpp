@@ -25,12 +25,6 @@ bool plain(const QString &text)
     return true;
 }
 
-// The row of the cell in the block, as the writer reads it (addressOf).
-qint64 rowOf(const einvoice::PositionCell &cell, qint64 block)
-{
-    return addressOf(cell, block).mid(1).toLongLong();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -63,7 +57,8 @@ int main(int argc, char *argv[])
     }
     out << "};\n\nconst LineItemHint LineItemHints[] = {\n";
     for (const PositionCell *cell : PositionCells::All) {
-        // A block's rows are BlockRows apart: row = BlockRows * block + offset.
+        // A block's rows are BlockRows apart: row = BlockRows * block + offset,
+        // the row the writer reads the cell from (rowOf).
         const qint64 offset = rowOf(*cell, 1) - positions::BlockRows;
         for (const qint64 block : {2, 3, 1000})
             sound = sound && rowOf(*cell, block) == positions::BlockRows * block + offset;

@@ -18,10 +18,10 @@ inline const QString InvoiceSheetName = QStringLiteral("Invoice");
 
 // How a cell's value is taken (see cellreading.h and cii/decimal.h).
 enum class ReadAs {
-    Text,       // GetCellText: the value as text, XML-escaped
-    Date,       // GetCellDate: an OLE Automation date, 0 when it is none
-    DateInText, // GetCellText, then ExtractDate
-    Number,     // GetCellText, then readNumber under the user's locale
+    Text,       // cellText: the value as text, XML-escaped
+    Date,       // cellDate: an OLE Automation date, 0 when it is none
+    DateInText, // cellText, then ExtractDate
+    Number,     // cellText, then readNumber under the user's locale
 };
 
 // The cells of the "Invoice" sheet, in the order the document writers first

@@ -28,7 +28,9 @@ struct InvoiceWorkbook {
 };
 
 // The ZUGFeRD document as one text, every line ended by CR LF, the last one
-// included. Reads every cell anew and writes nothing into the workbook.
+// included. Reads the sheets anew for each document - the "Invoice" sheet's
+// cells in one call, the position blocks in one call per thousand - and
+// writes nothing into the workbook.
 // Numbers are read and written under the locale (cii/decimal.h); every element is
 // written whatever its cell holds, and nothing is validated: an empty cell
 // gives an empty element, an amount that is no number 0.00, a date cell

@@ -5,7 +5,7 @@
 // indented four blanks for each element it stands in, every line ended by
 // CR LF. Each call writes whole lines. Names, attribute values, content and
 // text lines are written as given: the caller makes them safe first
-// (GetCellText, escapeMarkup); a line end in them is written as it is.
+// (cellText, escapeMarkup); a line end in them is written as it is.
 
 #include <QList>
 #include <QString>

@@ -38,6 +38,15 @@ QString build(InvoiceFixture &fixture, Profile profile, const QLocale &locale = 
     return profile == Profile::Zugferd ? fixture.zugferd(locale) : fixture.xrechnung(locale);
 }
 
+// The complete invoice with that many blocks, those beyond its own empty.
+void fillWithBlocks(InvoiceFixture &fixture, qint32 blocks)
+{
+    fixture.fillCompleteInvoice();
+    while (fixture.blocks < blocks)
+        fixture.addPosition({});
+    fixture.blocks = blocks;
+}
+
 // --- the document as a whole ---------------------------------------------------
 
 TEST(DocumentLayout, hasItsLineCountForEachBlockCount)
@@ -56,10 +65,7 @@ TEST(DocumentLayout, hasItsLineCountForEachBlockCount)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << profileName(c.profile) << ", " << c.blocks << " blocks");
         InvoiceFixture fixture;
-        fixture.fillCompleteInvoice();
-        while (fixture.blocks < c.blocks)
-            fixture.addPosition({});
-        fixture.blocks = c.blocks;
+        fillWithBlocks(fixture, c.blocks);
         const QString document = build(fixture, c.profile);
         EXPECT_TRUE(einvoicetest::hasOnlyCrLfLineEnds(document));
         const QStringList lines = einvoicetest::splitLines(document);
@@ -300,10 +306,7 @@ TEST(DocumentReads, eachDocumentReadsTheSheetsAnewInOneCallEach)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << profileName(c.profile) << ", " << c.blocks << " blocks");
         InvoiceFixture fixture;
-        fixture.fillCompleteInvoice();
-        while (fixture.blocks < c.blocks)
-            fixture.addPosition({});
-        fixture.blocks = c.blocks;
+        fillWithBlocks(fixture, c.blocks);
         for (const char *number : {"2025-0001", "2025-0002"}) {
             fixture.setText(InvoiceCell::InvoiceNumber, qs(number));
             fixture.setPosition(einvoice::PositionCells::ItemName, 1, Variant::text(qs(number)));
