@@ -90,7 +90,8 @@ public:
     // The value of every cell of an A1 area ("B9:L56", "E21"; corners in any
     // order), each exactly as range(cell)->value() gives it for that cell
     // alone (a merged area's hidden cells are empty), read in one operation
-    // whose cost does not grow with the cells. An area of more than
+    // whose cost grows with the cells' variety (their formats, their error
+    // values), not with their number. An area of more than
     // MaxValuesCells cells is refused. Fails as Range::value() does, the
     // area named where a cell would be: "The value of Invoice!B9:L56 could
     // not be read: <why>".

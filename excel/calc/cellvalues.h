@@ -25,10 +25,10 @@ Variant numberForFormat(double value, DocumentState &document, sal_Int32 formatK
 // Asks the office a fixed number of questions whatever the size of the
 // range: its address, its data, its empty cells and the number format of
 // each run of cells formatted alike (two questions per distinct format, one
-// more for a date, currency or logical format); besides, two for each cell
-// that holds an error value or a text under a format that shows texts as
-// something else. Throws excel::Error, naming the range by label, for a
-// range of more than MaxValuesCells cells; UNO exceptions pass through.
+// more for a date, currency or logical format or one that shows texts as
+// something else); besides, two for each cell that holds an error value or
+// a text under a format that shows texts as something else. Throws excel::Error, naming the range
+// by label, for a range of more than MaxValuesCells cells; UNO exceptions pass through.
 CellRows readValues(DocumentState &document,
                     const css::uno::Reference<css::table::XCellRange> &range, const QString &label);
 
